@@ -33,6 +33,11 @@ constexpr int32_t kRightButton = 1;
 constexpr int32_t kClickMask = 1054;
 constexpr int32_t kClickMaskWithGeneral = 1086;
 
+bool IsWorker(const CoreItem& item)
+{
+    return item.kindFlags == Unit::kWorker;
+}
+
 ILevelApp* App()
 {
     return ILevelApp::Get();
@@ -260,17 +265,21 @@ yasper::ptr<CoreItem> LevelBoard::FindItemAt(int32_t x, int32_t y, AvString* par
             return item;
         }
     }
+    // A worker has no menu of his own: a press on one standing over a building (at work at its foot)
+    // reaches the building, and the workers are asked only where nothing else is hit.
     yasper::ptr<CoreItem> inactive;
-    for (size_t i = clickCandidates.size(); i-- > 0;) {
-        const yasper::ptr<CoreItem> item = clickCandidates[i];
-        if (!item.IsValid()) continue;
-        const AvString hit = item->Click(px, py);
-        if (hit.empty()) continue;
-        if (hit != "_inactive_") {
-            *part = hit;
-            return item;
+    for (const bool workers : {false, true}) {
+        for (size_t i = clickCandidates.size(); i-- > 0;) {
+            const yasper::ptr<CoreItem> item = clickCandidates[i];
+            if (!item.IsValid() || IsWorker(*item) != workers) continue;
+            const AvString hit = item->Click(px, py);
+            if (hit.empty()) continue;
+            if (hit != "_inactive_") {
+                *part = hit;
+                return item;
+            }
+            if (!inactive.IsValid()) inactive = item;
         }
-        if (!inactive.IsValid()) inactive = item;
     }
     if (inactive.IsValid()) *part = "_inactive_";
     return inactive;
@@ -288,13 +297,16 @@ yasper::ptr<CoreItem> LevelBoard::FindHoverItemAt(int32_t x, int32_t y, AvString
             return item;
         }
     }
-    for (size_t i = clickCandidates.size(); i-- > 0;) {
-        const yasper::ptr<CoreItem>& item = clickCandidates[i];
-        if (!item.IsValid()) continue;
-        const AvString hit = item->PartAt(px, py);
-        if (!hit.empty()) {
-            *part = hit;
-            return item;
+    // As for a press, the pointer over a worker before a building hovers the building.
+    for (const bool workers : {false, true}) {
+        for (size_t i = clickCandidates.size(); i-- > 0;) {
+            const yasper::ptr<CoreItem>& item = clickCandidates[i];
+            if (!item.IsValid() || IsWorker(*item) != workers) continue;
+            const AvString hit = item->PartAt(px, py);
+            if (!hit.empty()) {
+                *part = hit;
+                return item;
+            }
         }
     }
     return yasper::ptr<CoreItem>();

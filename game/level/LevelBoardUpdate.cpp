@@ -17,6 +17,7 @@
 #include "ui/XmlEffect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -159,52 +160,92 @@ void LevelBoard::UpdateSpeedCoefficients()
     unitSpeeds.workCoeff = static_cast<float>(work) * 0.01f;
 }
 
+namespace {
+
+// A panel counts for an edge when it stands against it (within the slack) and covers less than half
+// the screen across: a bar along the top is no reason to scroll sideways. Per side (left, top, right,
+// bottom), how far the panel reaches in from it, 0 when it does not stand against it; a panel in a corner
+// counts only for the nearer of its two edges. False for a panel off the screen.
+bool PanelReach(const TRect<int32_t>& panel, int32_t width, int32_t height, int32_t reach[4], TRect<int32_t>* onScreen)
+{
+    constexpr int32_t kSlack = 40;
+    const int32_t x0 = std::max(panel.x, 0);
+    const int32_t y0 = std::max(panel.y, 0);
+    const int32_t x1 = std::min(panel.x + panel.width, width);
+    const int32_t y1 = std::min(panel.y + panel.height, height);
+    for (int side = 0; side < 4; ++side) reach[side] = 0;
+    if (x1 <= x0 || y1 <= y0) return false;
+    if (x0 <= kSlack && x1 <= width / 2) reach[0] = x1;
+    if (y0 <= kSlack && y1 <= height / 2) reach[1] = y1;
+    if (x1 >= width - kSlack && x0 >= width / 2) reach[2] = width - x0;
+    if (y1 >= height - kSlack && y0 >= height / 2) reach[3] = height - y0;
+    const int32_t across = std::max(reach[0], reach[2]);
+    const int32_t down = std::max(reach[1], reach[3]);
+    if (across > 0 && down > 0) {
+        if (across <= down)
+            reach[1] = reach[3] = 0;
+        else
+            reach[0] = reach[2] = 0;
+    }
+    *onScreen = TRect<int32_t>(x0, y0, x1 - x0, y1 - y0);
+    return true;
+}
+
+}  // namespace
+
 void LevelBoard::ScrollClearOfPanels()
 {
     ILevelApp* app = ILevelApp::Get();
     ILevelHud* hud = app ? app->GetHud() : nullptr;
     if (!hud || !camera.IsValid()) return;
-    // A panel counts for an edge when it stands against it (within the slack) and covers less than half
-    // the screen across: a bar along the top is no reason to scroll sideways. Margins only grow, so a panel
-    // that slides away later leaves the view where the player put it.
-    constexpr int32_t kSlack = 40;
+    // Margins only grow, so a panel that slides away later leaves the view where the player put it.
     const int32_t width = static_cast<int32_t>(NCamera::kScreenWidth);
     const int32_t height = static_cast<int32_t>(NCamera::kScreenHeight);
     int32_t margins[4] = {0, 0, 0, 0};
     for (const TRect<int32_t>& panel : hud->GetPanelsInView()) {
-        const int32_t x0 = std::max(panel.x, 0);
-        const int32_t y0 = std::max(panel.y, 0);
-        const int32_t x1 = std::min(panel.x + panel.width, width);
-        const int32_t y1 = std::min(panel.y + panel.height, height);
-        if (x1 <= x0 || y1 <= y0) continue;
-        // Per side, how far the panel reaches in from it (0 when it does not stand against it).
-        int32_t reach[4] = {0, 0, 0, 0};
-        if (x0 <= kSlack && x1 <= width / 2) reach[0] = x1;
-        if (y0 <= kSlack && y1 <= height / 2) reach[1] = y1;
-        if (x1 >= width - kSlack && x0 >= width / 2) reach[2] = width - x0;
-        if (y1 >= height - kSlack && y0 >= height / 2) reach[3] = height - y0;
-        // A panel in a corner is cleared by scrolling past the nearer of its two edges.
-        const int32_t across = std::max(reach[0], reach[2]);
-        const int32_t down = std::max(reach[1], reach[3]);
-        if (across > 0 && down > 0) {
-            if (across <= down)
-                reach[1] = reach[3] = 0;
-            else
-                reach[0] = reach[2] = 0;
-        }
+        int32_t reach[4];
+        TRect<int32_t> onScreen;
+        if (!PanelReach(panel, width, height, reach, &onScreen)) continue;
         for (int side = 0; side < 4; ++side) margins[side] = std::max(margins[side], reach[side]);
     }
     camera->ExtendScrollMargins(static_cast<float>(margins[0]), static_cast<float>(margins[1]),
                                 static_cast<float>(margins[2]), static_cast<float>(margins[3]));
 }
 
+std::array<bool, 4> LevelBoard::EdgesUnderPointer()
+{
+    // The map ends at the screen's edge, or where a panel stands against that edge beside the pointer, at
+    // the panel's inner edge: the pointer scrolls toward an edge only in a narrow band along it, so that
+    // aiming at a spot near the bottom of the view does not push it away.
+    const int32_t width = static_cast<int32_t>(NCamera::kScreenWidth);
+    const int32_t height = static_cast<int32_t>(NCamera::kScreenHeight);
+    int32_t edges[4] = {0, 0, 0, 0};
+    ILevelApp* app = ILevelApp::Get();
+    ILevelHud* hud = app ? app->GetHud() : nullptr;
+    if (hud) {
+        for (const TRect<int32_t>& panel : hud->GetPanelsInView()) {
+            int32_t reach[4];
+            TRect<int32_t> onScreen;
+            if (!PanelReach(panel, width, height, reach, &onScreen)) continue;
+            const bool besideAcross = mousePosition.y >= onScreen.y && mousePosition.y < onScreen.y + onScreen.height;
+            const bool besideDown = mousePosition.x >= onScreen.x && mousePosition.x < onScreen.x + onScreen.width;
+            for (int side = 0; side < 4; ++side)
+                if ((side % 2 == 0 ? besideAcross : besideDown)) edges[side] = std::max(edges[side], reach[side]);
+        }
+    }
+    return {mousePosition.x < edges[0] + kEdgeScrollBand, mousePosition.y < edges[1] + kEdgeScrollBand,
+            mousePosition.x >= width - edges[2] - kEdgeScrollBand,
+            mousePosition.y >= height - edges[3] - kEdgeScrollBand};
+}
+
 void LevelBoard::UpdateEdgeScroll()
 {
     if (!camera.IsValid()) return;
-    const bool left = mousePosition.x < 102;
-    const bool right = mousePosition.x > 922;
-    const bool top = mousePosition.y < 153;
-    const bool bottom = mousePosition.y > 576;
+    const std::array<bool, 4> edges = EdgesUnderPointer();
+    const bool left = edges[0];
+    const bool top = edges[1];
+    const bool right = edges[2] && !left;
+    const bool bottom = edges[3] && !top;
     ILevelApp* app = ILevelApp::Get();
     ILevelHud* hud = app ? app->GetHud() : nullptr;
     if (idleClock > edgeDelay && hud && hud->IsOver()) {

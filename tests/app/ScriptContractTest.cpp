@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -3698,4 +3700,55 @@ TEST(ScriptContractTest, TheMainMenuGreetsThePlayerAgainAfterALanguageSwitch)
                       // Without a player the language file's own line stays.
                       {"|on_added,on_language_reloaded", "//"},
                   });
+}
+
+namespace {
+
+// Each level whose chest holds an hourglass: its key, the chest's text and the seconds the hourglass stops
+// the clock for, as "key text seconds;".
+const char* const kHourglassChecker = R"(
+from common import *
+from lvl_rules import *
+
+def run():
+    out = ''
+    for key in LEVEL_RULES:
+        ms = LEVEL_RULES[key]['time_bonus']
+        if ms > 0:
+            out = out + key + ' ' + chest_text(1) + ' ' + str(int(ms / 1000)) + ';'
+    return out
+)";
+
+// The text of the string id in the sample's strings file of a language; empty when there is none.
+std::string SampleString(const char* file, const std::string& id)
+{
+    std::ifstream in(std::filesystem::path(HARROWIND_SOURCE_DIR) / "data/res/xml" / file);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string start = "id=\"" + id + "\">";
+    const size_t at = all.find(start);
+    if (at == std::string::npos) return "";
+    const size_t from = at + start.size();
+    return all.substr(from, all.find("</String>", from) - from);
+}
+
+}  // namespace
+
+TEST(ScriptContractTest, TheChestsHourglassSaysHowLongItStopsTheClock)
+{
+    const std::string result = RunManagersChecker("hourglass_contract", kHourglassChecker);
+    ASSERT_FALSE(result.empty()) << "no level's chest holds an hourglass";
+    size_t at = 0;
+    while (at < result.size()) {
+        const size_t end = result.find(';', at);
+        std::istringstream entry(result.substr(at, end - at));
+        at = end + 1;
+        std::string level, text, seconds;
+        entry >> level >> text >> seconds;
+        for (const char* file : {"strings_en.xml", "strings_ru.xml"}) {
+            const std::string said = SampleString(file, text);
+            EXPECT_NE(said.find(" " + seconds + " "), std::string::npos)
+                << "level " << level << ": the hourglass stops the clock for " << seconds << " s; " << file
+                << " says: " << said;
+        }
+    }
 }

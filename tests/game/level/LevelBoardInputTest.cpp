@@ -140,7 +140,7 @@ std::string Uid(const yasper::ptr<CoreItem>& item)
 
 }  // namespace
 
-TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactiveParts)
+TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactivePartsAndWorkers)
 {
     struct Case {
         const char* name;
@@ -150,14 +150,17 @@ TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactiveParts
         const char* pressPart;
         int hoverWinner;
         const char* hoverPart;
+        bool frontIsWorker;  // the front item is a worker (one at work at a building's foot)
     };
     const Case cases[] = {
-        {"nothing hit", {"", "", ""}, -1, -1, "", -1, ""},
-        {"front part wins", {"wall", "", "roof"}, -1, 2, "roof", 2, "roof"},
-        {"inactive in front passes the press", {"", "wall", "_inactive_"}, -1, 1, "wall", 2, "_inactive_"},
-        {"inactive alone is kept", {"", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_"},
-        {"first inactive is kept", {"_inactive_", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_"},
-        {"button behind beats a part in front", {"", "", "roof"}, 0, 0, "button", 0, "button"},
+        {"nothing hit", {"", "", ""}, -1, -1, "", -1, "", false},
+        {"front part wins", {"wall", "", "roof"}, -1, 2, "roof", 2, "roof", false},
+        {"inactive in front passes the press", {"", "wall", "_inactive_"}, -1, 1, "wall", 2, "_inactive_", false},
+        {"inactive alone is kept", {"", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_", false},
+        {"first inactive is kept", {"_inactive_", "", "_inactive_"}, -1, 2, "_inactive_", 2, "_inactive_", false},
+        {"button behind beats a part in front", {"", "", "roof"}, 0, 0, "button", 0, "button", false},
+        {"a worker in front passes to the building behind", {"", "wall", "body"}, -1, 1, "wall", 1, "wall", true},
+        {"a worker alone is hit", {"", "", "body"}, -1, 2, "body", 2, "body", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +168,7 @@ TEST(LevelBoardInput, HitTestsVisitTheFrontFirstButtonsFirstAndPassInactiveParts
         LevelBoard& board = *world.board;
         yasper::ptr<CoreItem> items[3];
         for (int i = 0; i < 3; ++i) items[i] = world.Add(5 + i, 5, c.parts[i]);
+        if (c.frontIsWorker) items[2]->kindFlags = Unit::kWorker;
         if (c.button >= 0) gButtons.insert(Uid(items[c.button]));
         board.BuildClickCandidates();
         ASSERT_EQ(board.clickCandidates.size(), 3u);
@@ -466,5 +470,46 @@ TEST(LevelBoardInput, TheViewScrollsFarEnoughThatNoPartOfTheMapStaysUnderAPanelA
             for (int t = 0; t < 100; ++t) camera.Update(10);
         }
         EXPECT_EQ(camera.GetPosition(), k.reached) << "key " << k.key << ", the panels long gone";
+    }
+}
+
+TEST(LevelBoardInput, InBuildModeOnlyANarrowBandAlongTheEdgeOrAPanelAgainstItScrollsTheView)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    NCamera& camera = *board.camera;
+    // The foreman's panel in the bottom left corner (counted for the bottom, its nearer edge), a resource
+    // box at the top left and the rival's panel against the right edge.
+    world.app.hud.panels = {TRect<int32_t>(0, 650, 408, 118), TRect<int32_t>(10, 2, 118, 36),
+                            TRect<int32_t>(725, 45, 295, 120)};
+    const struct {
+        const char* name;
+        int32_t x, y;
+        TPoint<float> direction;
+    } cases[] = {
+        {"aiming low in the view, well above the bottom edge", 600, 590, {0.0f, 0.0f}},
+        {"just above the band at the bottom", 600, 755, {0.0f, 0.0f}},
+        {"at the bottom edge", 600, 760, {0.0f, 1.0f}},
+        {"above the corner panel's inner edge", 200, 640, {0.0f, 1.0f}},
+        {"as high beside no panel", 600, 640, {0.0f, 0.0f}},
+        {"near the left edge", 90, 300, {0.0f, 0.0f}},
+        {"at the left edge", 5, 300, {-1.0f, 0.0f}},
+        {"at the right edge", 1020, 300, {1.0f, 0.0f}},
+        {"beside the rival's panel", 715, 100, {1.0f, 0.0f}},
+        {"near the top", 300, 140, {0.0f, 0.0f}},
+        {"at the top edge", 300, 5, {0.0f, -1.0f}},
+        {"under the resource box", 60, 45, {0.0f, -1.0f}},
+        {"in the top left corner", 3, 3, {-1.0f, -1.0f}},
+    };
+    board.SetGameState("game_build");
+    board.states.Update(0);
+    for (const auto& c : cases) {
+        camera.requestedDirection = TPoint<float>(0.0f, 0.0f);
+        board.mousePosition = TPoint<int32_t>(c.x, c.y);
+        board.idleClock = board.edgeDelay + 10;
+        board.UpdateEdgeScroll();
+        const auto text = [](TPoint<float> d) { return std::to_string(int(d.x)) + "," + std::to_string(int(d.y)); };
+        EXPECT_EQ(text(camera.requestedDirection), text(c.direction)) << c.name << " (" << c.x << ", " << c.y << ")";
+        EXPECT_EQ(board.edgeScrolling, c.direction.x != 0.0f || c.direction.y != 0.0f) << c.name;
     }
 }

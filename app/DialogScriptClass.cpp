@@ -433,8 +433,9 @@ tp_obj DlgSetCheckboxValue(tp_machine* tp)
     return tp_None;
 }
 
-// The price of the template's variant, reserved from the player's stock when the stock covers it. No
-// price, no stock (outside a level) or not enough: 0 and nothing changes.
+// The price of the template's variant, reserved from the player's stock when the stock covers it (with a
+// price set aside before given back: the new one replaces it). No price, no stock (outside a level) or not
+// enough: 0 and nothing changes.
 tp_obj DlgTryReserveRes(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
@@ -445,7 +446,7 @@ tp_obj DlgTryReserveRes(tp_machine* tp)
     const yasper::ptr<NRes> price =
         reader.IsValid() ? reader->GetVariantRes(templateName, variant, key) : yasper::ptr<NRes>();
     const yasper::ptr<UserStat> stat = StockOf(AppOf(dialog));
-    const yasper::ptr<NRes> stock = stat.IsValid() ? stat->GetCurrentRes() : yasper::ptr<NRes>();
+    const yasper::ptr<NRes> stock = stat.IsValid() ? stat->GetResWithoutReserve() : yasper::ptr<NRes>();
     if (!price.IsValid() || !stock.IsValid() || !stock->IsEnough(*price)) return Flag(false);
     stat->Reserve(price);
     return Flag(true);

@@ -483,6 +483,8 @@ private:
     // The tooltip takes the red background and the red form of the text of that id.
     void SetRedTipText(const char* textId);
     // The parts of the draw.
+    // Paints black the parts of the screen past the map's edges, where the view may be scrolled.
+    void ClearPastMapEdges(Graphics* g);
     void DrawItemsLayer(Graphics* g, int32_t layer, bool buildHighlight, bool building);
     void DrawWorkPlaces(Graphics* g);
     void DrawPreviewLayer(Graphics* g, int32_t layer, bool itemPass);

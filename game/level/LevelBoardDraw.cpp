@@ -19,7 +19,9 @@
 #include "script/bridge/RichText.h"
 #include "ui/XmlEffect.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -150,6 +152,8 @@ void LevelBoard::Draw(Graphics* g)
     transform.Scale(zoom, zoom);
     const SavedLook look(g);
 
+    ClearPastMapEdges(g);
+    look.Restore(g);
     currentMap->DrawBackground(transform, camera->position, g, wavesOn);
     CollectVisibleItems();
 
@@ -179,6 +183,29 @@ void LevelBoard::Draw(Graphics* g)
     }
     if (drawStatus) DrawStatusOverlay(g);
     if (drawScriptInfo) DrawScriptOverlay(g);
+}
+
+void LevelBoard::ClearPastMapEdges(Graphics* g)
+{
+    // The map's background covers the map only. Past its edges nothing else draws, so without this the
+    // screen there would keep whatever was drawn in earlier frames (a panel that has since slid away).
+    const int32_t width = static_cast<int32_t>(NCamera::kScreenWidth);
+    const int32_t height = static_cast<int32_t>(NCamera::kScreenHeight);
+    const int32_t left = std::clamp(static_cast<int32_t>(std::ceil(-camera->position.x)), 0, width);
+    const int32_t top = std::clamp(static_cast<int32_t>(std::ceil(-camera->position.y)), 0, height);
+    // The world's size is in view pixels, as the camera clamps the position with it. A camera not yet
+    // told the map's size knows only the map's top-left corner.
+    const bool sized = camera->worldSize.x > 0.0f && camera->worldSize.y > 0.0f;
+    const float farX = sized ? camera->worldSize.x - camera->position.x : NCamera::kScreenWidth;
+    const float farY = sized ? camera->worldSize.y - camera->position.y : NCamera::kScreenHeight;
+    const int32_t right = std::clamp(static_cast<int32_t>(std::floor(farX)), left, width);
+    const int32_t bottom = std::clamp(static_cast<int32_t>(std::floor(farY)), top, height);
+    if (left == 0 && top == 0 && right == width && bottom == height) return;
+    g->SetColor(Color(0, 0, 0, 255));
+    if (top > 0) g->FillRect(0, 0, width, top);
+    if (bottom < height) g->FillRect(0, bottom, width, height - bottom);
+    if (left > 0) g->FillRect(0, top, left, bottom - top);
+    if (right < width) g->FillRect(right, top, width - right, bottom - top);
 }
 
 void LevelBoard::DrawItemsLayer(Graphics* g, int32_t layer, bool buildHighlight, bool building)

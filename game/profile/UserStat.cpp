@@ -109,6 +109,9 @@ void UserStat::ResetForLevel()
 
 void UserStat::Reserve(const yasper::ptr<NRes>& cost)
 {
+    // One price is set aside at a time (build mode places one building): a second replaces the first,
+    // whose amounts come back first, or they would be lost with the first backup.
+    if (reserved.IsValid()) stock->AssignAmounts(*reserveBackup);
     reserved = cost->Clone();
     reserveBackup = stock->Clone();
     for (const auto& entry : cost->amounts) {
@@ -119,6 +122,11 @@ void UserStat::Reserve(const yasper::ptr<NRes>& cost)
             found->second = StatWrapAdd(found->second, WrapNeg(entry.second));
     }
     NotifyResourcesChanged();
+}
+
+yasper::ptr<NRes> UserStat::GetResWithoutReserve() const
+{
+    return reserveBackup.IsValid() ? reserveBackup : stock;
 }
 
 void UserStat::UndoReserve()

@@ -46,6 +46,8 @@ public:
     void ResetForLevel();
 
     void Reserve(const yasper::ptr<NRes>& cost);
+    // The stock as it would be with the price set aside given back.
+    yasper::ptr<NRes> GetResWithoutReserve() const;
     void UndoReserve();
     void ApplyReserve();
     void AddRes(const yasper::ptr<NRes>& amounts);

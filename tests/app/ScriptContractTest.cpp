@@ -667,6 +667,81 @@ def run():
         repair('house1', 'map_place', 0, 0)
 )";
 
+// A building's cancel question against the moment its workers finish it: the question stops the level,
+// but its answer reaches the level a moment after the level runs again, and the workers' last stroke may
+// come first. What the stock got back, the building's status and what was done, for each case of run().
+const char* const kCancelChecker = R"(import managers
+from managers import *
+
+
+class Paid:
+    def Get(self, kind):
+        return 10
+
+
+class Stock:
+    def __init__(self):
+        self.said = ''
+
+    def AddRes(self, res):
+        self.said = self.said + '+' + str(int(res.Get('food')))
+
+    def AddLevelValue(self, name, amount):
+        self.said = self.said + ' ' + name
+
+
+class Hut:
+    def __init__(self, uid):
+        self.uid = uid
+        self.status = 'building'
+        self.paid = Paid()
+        self.done = ''
+
+    def get(self, key):
+        if key == 'uid':
+            return self.uid
+        return 'hut'
+
+    def finish_work(self):
+        self.done = self.done + 'finished '
+
+    def fade_away(self):
+        self.done = self.done + 'faded '
+
+    def IsSubTypeOf(self, subtype):
+        return 0
+
+
+class Buildings(BuildingsManager):
+    def __init__(self):
+        self.cancel_asked = None
+        self.held_work = None
+
+
+def case(steps):
+    stock = Stock()
+    managers.UStats = stock
+    mgr = Buildings()
+    hut = Hut('7')
+    for step in steps.split(' '):
+        if step == 'ask':
+            mgr.cancel_asked = hut
+        elif step == 'finish':
+            mgr.work_done(hut, 'build')
+        elif step == 'yes':
+            mgr.cancel_confirmed('7')
+        elif step == 'no':
+            mgr.cancel_declined('7')
+    return stock.said + ' ' + hut.status + ' ' + hut.done + '|'
+
+
+def run():
+    # Finished before the "Yes" arrives: still given up, the price back, never finished. Before a "No": done
+    # on the answer. Without a question: done at once. A "Yes" for a building already done changes nothing.
+    return case('ask finish yes') + case('ask finish no') + case('finish') + case('ask no finish') + \
+        case('finish ask yes')
+)";
+
 // A farm's yield at each of its levels, against a template whose list is the first level's: what floats up
 // over the farm, "food <amount>", once its first wait is over.
 const char* const kYieldChecker = R"(import managers
@@ -1645,6 +1720,17 @@ TEST(ScriptContractTest, ThePauseMenuOpensWithoutTheLevelsHintUnderIt)
               "help hidden open IngameMenu | help hidden open IngameMenu | help hidden open IngameMenu");
 }
 
+// A building the player gives up is given up even when its workers finished it while the question was
+// open; one the player keeps is finished on the answer.
+TEST(ScriptContractTest, ACancelQuestionsYesGivesUpABuildingItsWorkersFinishedMeanwhile)
+{
+    EXPECT_EQ(RunManagersChecker("cancel_contract", kCancelChecker), "+10 cancelled faded |"
+                                                                     " player_built normal finished |"
+                                                                     " player_built normal finished |"
+                                                                     " player_built normal finished |"
+                                                                     " player_built normal finished |");
+}
+
 // A repair costs its price: the stock pays it (or the shop's reservation is taken), a stock that does not
 // cover it refuses the repair with its reason and keeps the place waiting.
 TEST(ScriptContractTest, ARepairIsPaidFromTheStockOrRefusedWithItsReason)
@@ -2477,16 +2563,39 @@ namespace {
 
 // The foreman's advice in a shop row's tip, over a stand-in whose build order lets one building through
 // (the head; none at night) and whose farm needs the water no well gives yet ("watered": a well stands).
-// The argument is "<head>[+<head>],<row's building>[,<task's building>][,watered][,raider]"; the answer, the
+// Every price is food 10, which a "poor" stock lacks (no price without it).
+// The argument is "<head>[+<head>],<row's building>[,<task's building>][,watered][,raider][,poor]"; the answer, the
 // tip's text ids under its first line (the row's name), a template's texts as "<attribute>:<template>".
 const char* const kShopAdviceChecker = R"(from dlg_mgr import *
 
 
+class Food:
+    def __init__(self, amount):
+        self.amount = amount
+
+    def Get(self, kind):
+        if kind == 'food':
+            return self.amount
+        return 0
+
+
+class PoorStock:
+    def GetNotEnoughRes(self, price):
+        return Food(price.Get('food'))
+
+
 class AdviceMgr:
+    def __init__(self, poor):
+        self.poor = poor
+
     def GetTemplateRes(self, template, kind):
+        if self.poor:
+            return Food(10)
         return None
 
     def GetCurrentRes(self):
+        if self.poor:
+            return PoorStock()
         return None
 
     def GetTemplateAttr(self, template, name):
@@ -2496,8 +2605,8 @@ class AdviceMgr:
 
 
 class AdviceShop(BuildingsMenu):
-    def __init__(self, head, task, watered, raider):
-        self.mgr = AdviceMgr()
+    def __init__(self, head, task, watered, raider, poor):
+        self.mgr = AdviceMgr(poor)
         self.head = head
         self.task = task
         self.raider = raider
@@ -2536,9 +2645,9 @@ class AdviceShop(BuildingsMenu):
 def advice(argument):
     parts = argument.split(',')
     task = ''
-    if len(parts) > 2 and parts[2] != 'watered' and parts[2] != 'raider':
+    if len(parts) > 2 and parts[2] != 'watered' and parts[2] != 'raider' and parts[2] != 'poor':
         task = parts[2]
-    dlg = AdviceShop(parts[0], task, 'watered' in parts, 'raider' in parts)
+    dlg = AdviceShop(parts[0], task, 'watered' in parts, 'raider' in parts, 'poor' in parts)
     ids = []
     lines = 0
     for part in shop_tip(dlg, parts[1]):
@@ -2572,6 +2681,10 @@ TEST(ScriptContractTest, TheShopAdvisesAgainstNothingThePlayerIsAskedFor)
             // Two buildings the order lets through: the advice names both.
             {"sawmill1+well,quarry1",
              "item_about:quarry1 UI_SHOP_LATER_FIRST item_name:sawmill1 ,  item_name:well UI_SHOP_LATER_STILL"},
+            // A row the stock cannot pay is not one that "may still be built now": the advice stays, that
+            // line goes.
+            {"farm1,forester1,poor",
+             "item_about:forester1 NEED FOOD 10 UI_SHOP_SHORT FOOD 10 UI_SHOP_LATER_FIRST item_name:farm1"},
         });
 }
 
@@ -2771,6 +2884,9 @@ TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheSto
                       // kept: nothing is set aside, and the red tip says what is kept.
                       {"btn_well", "set aside well;switch_to_build_mode well;"},
                       {"keep btn_well", "tip COLOR_RED UI_SHOP_KEEP_FOR_TASKS WOOD 20;"},
+                      // A price the stock cannot pay at all says what it lacks, as the row's tip does, even
+                      // where the tasks would keep some of it too.
+                      {"keep btn_forester", "set aside forester1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
                   });
 }
 

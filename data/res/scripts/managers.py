@@ -179,8 +179,10 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         # saved (the base's empty state): the buildings track themselves again when they are rebuilt.
         self.buildings = []
         self.reserved = 0
-        # The building whose cancel question is open (the question stops the level, so no save holds it).
+        # The building whose cancel question is open (the question stops the level, so no save holds it),
+        # and its work if the workers finished it before the answer reached the level: [item, kind].
         self.cancel_asked = None
+        self.held_work = None
         # The names the log has called new.
         self.announced = {}
         GOLD_FLIGHT['on'] = 0
@@ -444,8 +446,30 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
     def cancel_confirmed(self, uid):
         obj = self.cancel_asked
         self.cancel_asked = None
+        self.held_work = None
         if obj != None and item_text(obj, 'uid') == uid:
             self.cancel_building(obj)
+
+    # The question's "No" (or Escape): the building goes on, and work its workers finished meanwhile is
+    # done now.
+    def cancel_declined(self, uid):
+        obj = self.cancel_asked
+        held = self.held_work
+        self.cancel_asked = None
+        self.held_work = None
+        if obj != None and item_text(obj, 'uid') == uid and held != None:
+            self.work_done(held[0], held[1])
+
+    # Work finished on the building the cancel question asks about waits for the answer: the answer
+    # reaches the level a moment after the level runs again, and a "Yes" must still find the building
+    # to give up, as the question promised.
+    def holds_work(self, item, kind):
+        asked = self.cancel_asked
+        if asked == None or kind != 'build' or item_text(asked, 'uid') != item_text(item, 'uid'):
+            return 0
+        self.held_work = [item, kind]
+        trace('Work done waits for the cancel question: ' + item_text(item, 'name'))
+        return 1
 
     # An event of the level: the task it completes is ticked off (once), with stars over its panel; the
     # tutorial moves on; the level is won when it was the last.
@@ -601,6 +625,8 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
     # the land it opens (the bridge its far bank), a new building is ready, a well waters the land around
     # it; the building's reward is paid and the task the work completes is ticked off.
     def work_done(self, item, kind):
+        if self.holds_work(item, kind):
+            return
         name = item_text(item, 'name')
         if kind == 'repair':
             item.SwitchVariant('level_1')
@@ -1090,6 +1116,8 @@ class TasksManager(manager_base(TasksMgr_class)):
             BMgr.price_reserved(p1)
         elif name == 'cancel_building':
             BMgr.cancel_confirmed(p1)
+        elif name == 'cancel_declined':
+            BMgr.cancel_declined(p1)
 
     def Get_debug_tasks_info(self):
         return [['debug', 'tasks: '], ['digit', len(self.tasks)]]

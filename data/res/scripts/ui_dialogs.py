@@ -1214,9 +1214,13 @@ class BuildingsMenu(GenericDlg):
         if shop_nowhere_reason(self, template) != '':
             trace('Shop: ' + template + ' can stand nowhere yet')
             return
-        # What the level's tasks still need stays in the stock: the click says what is kept, and why.
+        # What the level's tasks still need stays in the stock: the click says what is kept, and why. A
+        # price the stock cannot pay at all is told as the row's tip tells it: what the stock lacks (below).
         kept = shop_kept_back(self, template)
-        if len(kept) > 0:
+        price_res = shop_price_res(self.mgr, template)
+        stock = self.mgr.GetCurrentRes()
+        lacks = price_res != None and stock != None and stock.GetNotEnoughRes(price_res) != None
+        if len(kept) > 0 and not lacks:
             trace('Shop: kept for the tasks: ' + template + amounts_line(kept))
             self.ShowTips([['text', 'COLOR_RED']] + kept_back_text(kept), self.pointer[0] + SHOP_TIP_GAP,
                           self.pointer[1] + SHOP_TIP_GAP, 0)
@@ -1381,18 +1385,23 @@ def shop_tip(dlg, template):
     text = name + ['newline', ['text', dlg.GetTextIDFromTemplate(template, 'item_about')], 'newline']
     price = shop_price_res(mgr, template)
     stock = mgr.GetCurrentRes()
+    # A row the stock refuses (too little, or kept for the tasks) is not one that "may still be built now".
+    refused = 0
     if price != None:
         text = text + [['text', 'NEED']] + price_text(price)
         if stock != None and stock.GetNotEnoughRes(price) != None:
             text = text + ['newline'] + shortfall_text(stock.GetNotEnoughRes(price))
+            refused = 1
         else:
             kept = shop_kept_back(dlg, template)
             if len(kept) > 0:
                 text = text + ['newline'] + kept_back_text(kept)
+                refused = 1
     entry = dlg.entry(template)
     repair = is_repair_place(template)
     if not repair and entry == None:
-        text = text + ['newline', ['text', 'UI_SHOP_LATER']]
+        if not refused:
+            text = text + ['newline', ['text', 'UI_SHOP_LATER']]
     elif not repair and not shop_in_order(dlg, template):
         # The advice names the buildings the foreman wants first.
         first = []
@@ -1400,8 +1409,9 @@ def shop_tip(dlg, template):
             if len(first) > 0:
                 first.append(['debug', ', '])
             first.append(['text', dlg.GetTextIDFromTemplate(other, 'item_name')])
-        text = text + ['newline', ['text', 'UI_SHOP_LATER_FIRST'], 'space'] + first + \
-            ['newline', ['text', 'UI_SHOP_LATER_STILL']]
+        text = text + ['newline', ['text', 'UI_SHOP_LATER_FIRST'], 'space'] + first
+        if not refused:
+            text = text + ['newline', ['text', 'UI_SHOP_LATER_STILL']]
     # A repair is no part of the build order: what keeps the house's from being done is the raider.
     if repair and template == 'house1' and dlg.HasOnlyDeactivatedMapPlaces('house1', 'house'):
         text = text + ['newline', ['text', 'UI_SHOP_REPAIR_RAIDER']]
@@ -1563,7 +1573,8 @@ class ConfirmPlayAnewDlg(GenericDlg):
 
 
 # The question before a building under construction is given up, with what its cancel gives back: "Yes"
-# tells the level, whose tasks manager cancels it; "No" and Escape keep it.
+# tells the level, whose tasks manager cancels it; "No" and Escape keep it (and tell the level too: work
+# finished while the question was open waits for the answer).
 class ConfirmCancelBuildDlg(GenericDlg):
     def on_added(self):
         params = self.params
@@ -1587,6 +1598,7 @@ class ConfirmCancelBuildDlg(GenericDlg):
             self.SendMsgTasks('cancel_building', self.uid)
         else:
             trace('Cancel declined: ' + self.uid)
+            self.SendMsgTasks('cancel_declined', self.uid)
         self.mgr.close(self.name)
 
     def on_escape(self):

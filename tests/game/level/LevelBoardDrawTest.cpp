@@ -48,7 +48,16 @@ public:
         else if (static_cast<uint32_t>(packed) == 0x7B00D4FFu)
             gTrail.push_back("water");
     }
-    void FillRect(int32_t, int32_t, int32_t, int32_t) override { gTrail.push_back("night"); }
+    // An opaque black fill is the screen past the map's edges; any other is the night's.
+    void FillRect(int32_t x, int32_t y, int32_t w, int32_t h) override
+    {
+        const Color& colour = GetColor();
+        if (colour.mRed == 0 && colour.mGreen == 0 && colour.mBlue == 0 && colour.mAlpha == 255)
+            gTrail.push_back("edge:" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
+                             std::to_string(h));
+        else
+            gTrail.push_back("night");
+    }
     void SetAlpha(int32_t alpha) override
     {
         Graphics::SetAlpha(alpha);
@@ -187,6 +196,30 @@ TEST_F(DrawWorld, DefaultStateDrawsLayersTwoToThirteenWithRaysBeforeElevenAndNig
     // The draw-items switch leaves the board's own pictures.
     board->drawItems = false;
     EXPECT_EQ(Draw(), nightAndTip);
+}
+
+TEST_F(DrawWorld, TheScreenPastTheMapsEdgesIsPaintedBlack)
+{
+    // Nothing else draws there: a panel that slid away would stay on screen in the earlier frames' pixels.
+    const struct {
+        float x, y;
+        std::vector<std::string> edges;
+    } cases[] = {
+        {100.0f, 50.0f, {}},
+        {-150.0f, 0.0f, {"edge:0,0,150,768"}},
+        {0.0f, -80.0f, {"edge:0,0,1024,80"}},
+        {-150.0f, -80.0f, {"edge:0,0,1024,80", "edge:0,80,150,688"}},
+        // The far edges: the world is 4000 by 4000.
+        {3100.0f, 3300.0f, {"edge:0,700,1024,68", "edge:900,0,124,700"}},
+    };
+    for (const auto& c : cases) {
+        board->camera->position = TPoint<float>(c.x, c.y);
+        board->drawItems = false;
+        std::vector<std::string> edges;
+        for (const std::string& mark : Draw())
+            if (mark.rfind("edge:", 0) == 0) edges.push_back(mark);
+        EXPECT_EQ(edges, c.edges) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(DrawWorld, BuildStateDrawsThePreviewAfterTheItemsAndNightAfterThePreviewsTopLayer)

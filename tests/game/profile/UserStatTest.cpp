@@ -66,6 +66,24 @@ TEST_F(UserStatTest, ReserveUndoRestoresAndASecondUndoKeepsTheStock)
     EXPECT_TRUE(log.contains("UserStat::ApplyReserve Resource was not reserved"));
 }
 
+TEST_F(UserStatTest, ASecondReservationReplacesTheFirstAndGivesItsAmountsBack)
+{
+    // A well picked in the shop, then a quarry from the shop opened again in build mode, then build mode
+    // left: the stock is whole again.
+    stat->stock->SetValue("boards", 60);
+    stat->stock->SetValue("coins", 5);
+    stat->Reserve(Bag({{"boards", 10}, {"coins", 5}}));
+    EXPECT_EQ(stat->GetResWithoutReserve()->GetValue("boards"), 60);
+    stat->AddResValue("boards", 5);
+    stat->Reserve(Bag({{"boards", 25}}));
+    EXPECT_EQ(stat->GetResValue("boards"), 40);
+    EXPECT_EQ(stat->GetResValue("coins"), 5);
+    stat->UndoReserve();
+    EXPECT_EQ(stat->GetResValue("boards"), 65);
+    EXPECT_EQ(stat->GetResValue("coins"), 5);
+    EXPECT_EQ(stat->GetResWithoutReserve()->GetValue("boards"), 65);
+}
+
 TEST_F(UserStatTest, ApplyKeepsTheCostAndAnUndoAfterItChangesNothing)
 {
     stat->stock->SetValue("coins", 8);

@@ -256,7 +256,9 @@ void LevelBoard::UpdateEdgeScroll()
                     camera->rememberedDirection.x = camera->requestedDirection.x;
                 }
                 edgeScrolling = true;
-            } else {
+            } else if (!camera->IsKeyScrolling(0)) {
+                // Off the edge the view stops, unless an arrow key scrolls it: the keys scroll in build
+                // mode as outside it.
                 camera->requestedDirection.x = 0.0f;
                 camera->position.x = std::floor(camera->position.x + 0.5f);
             }
@@ -266,13 +268,14 @@ void LevelBoard::UpdateEdgeScroll()
                     camera->rememberedDirection.y = camera->requestedDirection.y;
                 }
                 edgeScrolling = true;
-            } else {
+            } else if (!camera->IsKeyScrolling(1)) {
                 camera->requestedDirection.y = 0.0f;
                 camera->position.y = std::floor(camera->position.y + 0.5f);
             }
         }
     } else {
-        camera->requestedDirection = TPoint<float>(0.0f, 0.0f);
+        if (!camera->IsKeyScrolling(0)) camera->requestedDirection.x = 0.0f;
+        if (!camera->IsKeyScrolling(1)) camera->requestedDirection.y = 0.0f;
     }
     if (!left && !right && !top && !bottom) edgeScrolling = false;
 }

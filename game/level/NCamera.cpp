@@ -138,6 +138,7 @@ void NCamera::PressDirection(int axis, float sign)
         tapFrom[axis] = now;
     }
     gliding[axis] = false;
+    keyHeld[axis] = true;
     Axis(requestedDirection, axis) = sign;
     Axis(rememberedDirection, axis) = sign;
     NoteRequests();
@@ -179,6 +180,7 @@ float NCamera::ScrollHigh(int axis) const
 void NCamera::ReleaseDirection(int axis)
 {
     if (axis != 0 && axis != 1) return;
+    keyHeld[axis] = false;
     const float sign = AxisOf(requestedDirection, axis);
     const float travelled = (AxisOf(position, axis) - tapFrom[axis]) * sign;
     if (sign != 0.0f && !locked && travelled < kTapTravel && !AtEdge(axis, sign)) {

@@ -69,6 +69,8 @@ public:
     // Its release: the axis stops (and brakes), unless the press was a tap that has not yet moved the
     // view kTapTravel, which the scroll goes on to cover first.
     void ReleaseDirection(int axis);
+    // Whether an arrow key scrolls the axis now: held down, or a released tap still gliding.
+    bool IsKeyScrolling(int axis) const { return (axis == 0 || axis == 1) && (keyHeld[axis] || gliding[axis]); }
 
     // Message systems told of "camera_moved" (not owned).
     void AddListener(NMsgSystem* listener);
@@ -136,6 +138,7 @@ private:
     // Per axis: where the current press's stretch is counted from, and whether a released tap glides on.
     float tapFrom[2] = {0.0f, 0.0f};
     bool gliding[2] = {false, false};
+    bool keyHeld[2] = {false, false};
     // How far past the left, top, right and bottom edge of the world the player may scroll.
     float scrollMargins[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     // Per axis: the scroll direction last seen requested, and whether that scroll may enter the margin.

@@ -473,6 +473,38 @@ TEST(LevelBoardInput, TheViewScrollsFarEnoughThatNoPartOfTheMapStaysUnderAPanelA
     }
 }
 
+// The arrow keys scroll in build mode as outside it: the edge scroll, with the pointer away from every
+// edge, stops only the scroll it started itself.
+TEST(LevelBoardInput, InBuildModeTheArrowKeysScrollTheViewWithThePointerAwayFromTheEdges)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    NCamera& camera = *board.camera;
+    board.SetGameState("game_build");
+    board.states.Update(0);
+    board.mousePosition = TPoint<int32_t>(500, 400);
+    camera.position = TPoint<float>(2000.0f, 2000.0f);
+    const auto step = [&] {
+        board.idleClock = board.edgeDelay + 10;
+        board.UpdateEdgeScroll();
+        return std::to_string(int(camera.requestedDirection.x)) + "," +
+               std::to_string(int(camera.requestedDirection.y));
+    };
+    board.KeyDown(KKeyIndex::kDown);
+    EXPECT_EQ(step(), "0,1") << "Down held, over the map";
+    board.KeyDown(KKeyIndex::kLeft);
+    EXPECT_EQ(step(), "-1,1") << "Left held too";
+    board.idleClock = 0;
+    board.UpdateEdgeScroll();
+    EXPECT_EQ(step(), "-1,1") << "the pointer just moved";
+    // Released: a tap glides on its stretch, a held key that travelled it stops; either way the edge scroll
+    // then stops the axis again.
+    camera.position = TPoint<float>(1800.0f, 2200.0f);
+    board.KeyUp(KKeyIndex::kDown);
+    board.KeyUp(KKeyIndex::kLeft);
+    EXPECT_EQ(step(), "0,0") << "both released after a long scroll";
+}
+
 TEST(LevelBoardInput, InBuildModeOnlyANarrowBandAlongTheEdgeOrAPanelAgainstItScrollsTheView)
 {
     InputWorld world;

@@ -775,6 +775,16 @@ void MainWidget::ListClicked(const std::string& listId, int32_t row, int32_t)
     // A row of a building's rows from before it finished would do nothing now (its Cancel, a repair begun)
     // and the menu would close under the click: the click shows the building's present rows instead.
     if (RenewPopupMenu()) return;
+    // Just after the rows changed, a click on a row that was not there a moment before was aimed at the
+    // row that stood there: it does nothing, and the player sees the present rows first.
+    const AvArray<AvString>& ids = mPopupMenu->GetIds();
+    if (mPopupRenewedTick >= 0 && mTickCounter - mPopupRenewedTick < kPopupSettleTicks && row >= 0 &&
+        row < static_cast<int32_t>(ids.size()) &&
+        (row >= static_cast<int32_t>(mPopupRowsBefore.size()) ||
+         mPopupRowsBefore[static_cast<size_t>(row)] != ids[static_cast<size_t>(row)])) {
+        EngineDebugLog("Popup menu click on a row that just came: %s", ids[static_cast<size_t>(row)].c_str());
+        return;
+    }
     mPopupMenu->ItemClicked(row);
 }
 
@@ -782,8 +792,35 @@ bool MainWidget::RenewPopupMenu()
 {
     if (!mPopupMenu->RowsOutOfDate()) return false;
     const yasper::ptr<CoreItem> item = mPopupMenu->GetItem();
-    EngineDebugLog("Popup menu renewed: %s", item->name.c_str());
+    const AvArray<AvString> before = mPopupMenu->GetIds();
+    const int32_t left = mPopupMenu->mX;
+    const int32_t top = mPopupMenu->mY;
     ShowPopupMenu(item, mPopupMenu->GetShowPoint());
+    if (!mPopupMenu->IsShown()) return true;
+    // The menu keeps its top where it stood, so its first row stays under the pointer; the rows that stay
+    // must keep their places too. A menu that cannot so stay (a row moved up or down, or the menu would
+    // now reach off the screen or under a panel) closes rather than put another row under the pointer.
+    const AvArray<AvString>& after = mPopupMenu->GetIds();
+    bool keeps = true;
+    for (size_t i = 0; i < after.size() && keeps; ++i)
+        for (size_t j = 0; j < before.size(); ++j)
+            if (before[j] == after[i] && i != j) keeps = false;
+    const TRect<int32_t> anchored(left, top, mPopupMenu->mWidth, mPopupMenu->mHeight);
+    if (mWidth > 0 && mHeight > 0 &&
+        (anchored.x < 0 || anchored.y < 0 || anchored.x + anchored.width > mWidth ||
+         anchored.y + anchored.height > mHeight))
+        keeps = false;
+    for (const TRect<int32_t>& panel : PanelsInView(*this))
+        if (panel.Intersects(anchored)) keeps = false;
+    if (!keeps) {
+        EngineDebugLog("Popup menu closed: its rows changed and cannot keep their places: %s", item->name.c_str());
+        mPopupMenu->Hide();
+        return true;
+    }
+    mPopupMenu->Move(left, top);
+    mPopupRowsBefore = before;
+    mPopupRenewedTick = mTickCounter;
+    EngineDebugLog("Popup menu renewed in place at %d,%d: %s", left, top, item->name.c_str());
     return true;
 }
 

@@ -109,8 +109,9 @@ public:
     void RestartSignal(const AvString& name, int time) override { mSignals.RestartSignal(name, time); }
     void ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point) override;
     void HidePopupMenu() override { mPopupMenu->Hide(); }
-    // Shows the popup menu afresh for its item, beside the same point, when the item's rows changed while
-    // it was open (a building finished under it): true when it did.
+    // Shows the popup menu afresh for its item when the item's rows changed while it was open (a building
+    // finished under it), its top where it stood so the rows that stay keep their places, or closes it when
+    // they cannot: true when it did either.
     bool RenewPopupMenu();
     bool IsPopupMenuVisible() override { return mPopupMenu->IsShown(); }
     // The help bubble counts as shown while it fades in or stands; one fading out is already going.
@@ -271,6 +272,11 @@ private:
     InfoLoader mEffectsInfo;
     AvDictionary<AvString, Widget*> mWidgetsById;
     int32_t mTickCounter = 0;
+    // The open menu's rows before their last renewal, and the tick it came (-1: none yet): a click on a
+    // row that came in the last half second is not taken (see ListClicked).
+    static constexpr int32_t kPopupSettleTicks = 50;
+    AvArray<AvString> mPopupRowsBefore;
+    int32_t mPopupRenewedTick = -1;
     BlackWidget* mFakeBackground = nullptr;
     GeneralBar* mGeneralBar = nullptr;
     FaceBar* mEnemyBar = nullptr;

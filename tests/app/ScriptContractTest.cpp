@@ -600,6 +600,8 @@ class Stock:
     def SubRes(self, cost):
         self.boards = self.boards - cost.Get('boards')
         self.said = self.said + '-' + str(int(cost.Get('boards')))
+        if cost.Get('bricks') > 0:
+            self.said = self.said + '-' + str(int(cost.Get('bricks'))) + 'bricks'
 
     def ApplyReserveRes(self):
         self.said = self.said + 'apply'
@@ -641,6 +643,8 @@ class Buildings(BuildingsManager):
     def GetTemplateRes(self, name, res):
         if name == 'bridge1' and res == 'repair_needs':
             return Price({'boards': 20})
+        if name == 'house2' and res == 'repair_needs':
+            return Price({'boards': 20, 'bricks': 5})
         return None
 
 
@@ -664,7 +668,7 @@ def run():
     # repaired meanwhile gives the reservation back; a place without a price is repaired free.
     return repair('bridge1', 'map_place', 30, 0) + repair('bridge1', 'map_place', 19, 0) + \
         repair('bridge1', 'map_place', 10, 1) + repair('bridge1', 'repairing', 30, 1) + \
-        repair('house1', 'map_place', 0, 0)
+        repair('house1', 'map_place', 0, 0) + repair('house2', 'map_place', 35, 0)
 )";
 
 // A building's cancel question against the moment its workers finish it: the question stops the level,
@@ -1387,7 +1391,11 @@ class Screen(Hud):
         return 260
 
     def ShowTips(self, text, x, y):
-        SAID.append(text[0][1])
+        ids = []
+        for part in text:
+            if istype(part, 'list'):
+                ids.append(part[1])
+        SAID.append('+'.join(ids))
 
     def HideTips(self):
         pass
@@ -1685,15 +1693,17 @@ TEST(ScriptContractTest, ASavedGameBringsTheTutorialStepsCloudBack)
 // Each task card is aimed at what its task needs on the map (its "uid" for the native click) whenever the
 // pointer comes onto it, and its tip says a click shows where only when it does: the farm's card at the
 // well, then at the farm; the gold's at the unopened chest, then at the house whose repair pays gold, then
-// nowhere; the quarry's at the granite nearest the headquarters, then at the quarry.
+// nowhere, its tip also saying where the level's gold comes from; the quarry's at the granite nearest the
+// headquarters, then at the quarry.
 TEST(ScriptContractTest, EachTaskCardShowsWhereItsTaskIsOnTheMap)
 {
-    EXPECT_EQ(RunHudChecker("hud_cards_contract", kHudChecker, "cards"),
-              "task_1= TIP_TASK_CARD_NO_MAP task_2=bridge TIP_TASK_CARD task_3=chest TIP_TASK_CARD | "
-              "task_2=bridge TIP_TASK_CARD task_1=1000001 TIP_TASK_CARD task_3=house TIP_TASK_CARD | "
-              "task_2=bridge TIP_TASK_CARD task_1=1000002 TIP_TASK_CARD task_3= TIP_TASK_CARD_NO_MAP | "
-              "task_2=1000004 TIP_TASK_CARD task_1=lantern_post TIP_TASK_CARD task_3= TIP_TASK_CARD_NO_MAP "
-              "task_2=1000005 TIP_TASK_CARD");
+    EXPECT_EQ(
+        RunHudChecker("hud_cards_contract", kHudChecker, "cards"),
+        "task_1= TIP_TASK_CARD_NO_MAP task_2=bridge TIP_TASK_CARD task_3=chest TIP_TASK_CARD+TIP_GOLD_WHERE_1_1 | "
+        "task_2=bridge TIP_TASK_CARD task_1=1000001 TIP_TASK_CARD task_3=house TIP_TASK_CARD+TIP_GOLD_WHERE_1_1 | "
+        "task_2=bridge TIP_TASK_CARD task_1=1000002 TIP_TASK_CARD task_3= TIP_TASK_CARD_NO_MAP+TIP_GOLD_WHERE_1_1 | "
+        "task_2=1000004 TIP_TASK_CARD task_1=lantern_post TIP_TASK_CARD task_3= TIP_TASK_CARD_NO_MAP "
+        "task_2=1000005 TIP_TASK_CARD");
 }
 
 // The help button's advice follows the tasks: a text for each task not yet done, in the level's task
@@ -1731,15 +1741,17 @@ TEST(ScriptContractTest, ACancelQuestionsYesGivesUpABuildingItsWorkersFinishedMe
                                                                      " player_built normal finished |");
 }
 
-// A repair costs its price: the stock pays it (or the shop's reservation is taken), a stock that does not
-// cover it refuses the repair with its reason and keeps the place waiting.
+// A repair costs its price: the stock pays it (or the shop's reservation is taken), every kind of it at once
+// (the house's boards and bricks), a stock that does not cover it refuses the repair with its reason and
+// keeps the place waiting.
 TEST(ScriptContractTest, ARepairIsPaidFromTheStockOrRefusedWithItsReason)
 {
     EXPECT_EQ(RunManagersChecker("repair_contract", kRepairChecker), "-20 repairing  10 0|"
                                                                      " map_place UI_SHOP_SHORT WOOD 1 19 0|"
                                                                      "apply repairing  10 0|"
                                                                      "undo repairing  30 0|"
-                                                                     " repairing  0 0|");
+                                                                     " repairing  0 0|"
+                                                                     "-20-5bricks repairing  15 0|");
 }
 
 // An upgraded building yields what its new level makes, not the first level's yield.
@@ -2831,7 +2843,7 @@ class RowsShop(BuildingsMenu):
         DONE.append('place ' + id + ' ' + str(x) + ',' + str(y))
 
     def HasOnlyDeactivatedMapPlaces(self, template, subtype):
-        return 0
+        return flag(self.raider and template == 'house1' and subtype == 'house')
 
     def WasBuilding(self, template):
         return 0
@@ -2843,6 +2855,11 @@ def act(argument):
     while len(PRICES) > 0:
         PRICES.pop()
     dlg = RowsShop()
+    dlg.raider = 0
+    # The raider camps by the house: the workers cannot reach it.
+    if argument[:7] == 'raider ':
+        dlg.raider = 1
+        argument = argument[7:]
     # A level whose task asks for a quarry: the stock keeps what it costs.
     if argument[:5] == 'keep ':
         dlg.settings = {'keep_for_tasks': 'quarry1'}
@@ -2878,6 +2895,8 @@ TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheSto
                       // The farm needs water and none is; the repair has no place waiting.
                       {"grey", "grey btn_farm;grey btn_repair;"},
                       {"btn_farm", ""},
+                      // The house the raider keeps the workers off: its row is refused and takes nothing.
+                      {"raider btn_repair", ""},
                       // Boards 20 asked, 5 held: 15 missing; the food is covered.
                       {"btn_forester", "set aside forester1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
                       // The well is paid, but the boards fall short of the quarry and a sawmill's boards are
@@ -2933,6 +2952,14 @@ TEST(ScriptContractTest, TheShopsButtonsShowAPriceTheStockCannotPayInRed)
                                       "price_quarry FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                       "price_well COLOR_PRICE_SHORT FOOD 10 COLOR_PLAIN;"
                                       "price_repair FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN"},
+                      // The house the raider keeps the workers off: its repair row says so in place of its
+                      // price, as the farm's says it needs water.
+                      {"raider prices", "price_farm UI_SHOP_ROW_NEEDS_WATER;"
+                                        "price_forester FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                        "price_sawmill FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                        "price_quarry FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                        "price_well FOOD 10;"
+                                        "price_repair UI_SHOP_ROW_RAIDER"},
                   });
 }
 
@@ -3001,6 +3028,12 @@ def count(argument):
         for gem in GEM_KINDS:
             shown.append(gem + '=' + str(int(counts[gem])))
         return ' '.join(shown)
+    if kind == 'record':
+        profile = FakeSettings()
+        profile.settings['gems_1_2'] = int(values[0])
+        if better_gem_record(profile, 1, 2, values[1:]):
+            return 'replace'
+        return 'keep'
     if kind == 'gems':
         shown = []
         for entry in gem_row(values):
@@ -3054,15 +3087,125 @@ TEST(ScriptContractTest, AWonLevelGivesTheBlueGemOnlyForTimeItsClockStillShows)
 
 // The foreman brings into a level the gems of every other level won, each kind apart (the general's panel
 // shows them as his skills); the level's own gems from an earlier win of it are won again, not brought.
-TEST(ScriptContractTest, TheForemanBringsTheGemsOfTheOtherLevelsWon)
+// The foreman brings every gem the episode's won levels gave, each level's best win once, the level played
+// now included: a gem won in a level is there when that level is played again, as in every other level. A
+// win replaces its level's record only when it gives more gems, so a replay never takes one away.
+TEST(ScriptContractTest, TheForemanBringsTheGemsOfEveryLevelWonAndAReplayKeepsTheBestWin)
 {
-    ExpectAnswers("carried_gems_contract", kLevelCountChecker, "count",
-                  {
-                      {"carried:1,1", "gem_red=0 gem_green=0 gem_blue=0"},
-                      {"carried:1,2,gem_red_1_1=1,gem_green_1_1=1,gem_blue_1_1=2", "gem_red=1 gem_green=1 gem_blue=2"},
-                      {"carried:1,1,gem_red_1_1=1,gem_green_1_1=1,gem_green_1_2=1,gem_blue_1_2=1",
-                       "gem_red=0 gem_green=1 gem_blue=1"},
-                  });
+    ExpectAnswers(
+        "carried_gems_contract", kLevelCountChecker, "count",
+        {
+            {"carried:1,1", "gem_red=0 gem_green=0 gem_blue=0"},
+            {"carried:1,2,gem_red_1_1=1,gem_green_1_1=1,gem_blue_1_1=2", "gem_red=1 gem_green=1 gem_blue=2"},
+            {"carried:1,1,gem_red_1_1=1,gem_green_1_1=1,gem_green_1_2=1,gem_blue_1_2=1",
+             "gem_red=1 gem_green=2 gem_blue=1"},
+            {"carried:1,2,gem_green_1_1=1,gem_green_1_2=1,gem_blue_1_2=1", "gem_red=0 gem_green=2 gem_blue=1"},
+            {"carried:2,1,gem_green_1_1=1,gem_blue_1_2=1", "gem_red=0 gem_green=0 gem_blue=0"},
+            {"record:0,gem_green", "replace"},
+            {"record:1,gem_green,gem_blue", "replace"},
+            {"record:2,gem_green", "keep"},
+            {"record:2,gem_green,gem_blue", "keep"},
+        });
+}
+
+namespace {
+
+// A reward paid (managers' pay_reward) by a thing of a subtype, "<subtype>,<gold>,<food>": what was told
+// beside it ("told <its words> at <uid>") after what floated up, or "silent".
+const char* const kPaidGoldChecker = R"(import managers
+from managers import *
+
+SAID = []
+
+
+class Amounts:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        if kind in self.amounts:
+            return self.amounts[kind]
+        return 0
+
+    def Empty(self):
+        return len(self.amounts) == 0
+
+
+class Thing:
+    def __init__(self, subtype, reward):
+        self.subtype = subtype
+        self.reward = reward
+
+    def get(self, key):
+        return {'name': self.subtype + '1', 'uid': 'the_' + self.subtype, 'subtype': self.subtype}[key]
+
+    def GetRes(self, res, variant=''):
+        if res == 'reward':
+            return self.reward
+        return None
+
+
+class Cloud:
+    def show_paid_gold(self, obj, text):
+        words = []
+        for part in text:
+            if istype(part, 'list'):
+                words.append(str(part[1]))
+            else:
+                words.append(part)
+        SAID.append('told ' + ' '.join(words) + ' at ' + obj.get('uid'))
+
+
+def flown(obj, reward):
+    SAID.append('flown')
+
+
+def paid(argument):
+    values = argument.split(',')
+    amounts = {}
+    if int(values[1]) > 0:
+        amounts['gold'] = int(values[1])
+    if int(values[2]) > 0:
+        amounts['food'] = int(values[2])
+    managers.fly_yield = flown
+    managers.UI = Cloud()
+    while len(SAID) > 0:
+        SAID.pop()
+    pay_reward(Thing(values[0], Amounts(amounts)))
+    if len(SAID) == 0:
+        return 'silent'
+    return '|'.join(SAID)
+
+
+def card(argument):
+    values = argument.split(',')
+    return ' '.join(task_card_tip(values[0], int(values[1]), values[2]))
+)";
+
+}  // namespace
+
+// Gold that a repair or the lit lantern pays fills the gold task as a chest's does: it is told beside the
+// thing that paid it, with the amount and the task it counts toward; a reward without gold says nothing.
+// The gold task's card tells where the level's gold comes from.
+TEST(ScriptContractTest, GoldPaidByARepairOrTheLanternIsToldWhereItIsPaid)
+{
+    ExpectManagersAnswers(
+        "paid_gold_contract", kPaidGoldChecker, "paid",
+        {
+            {"bridge,2,0", "flown|told TIP_GOLD_FROM_BRIDGE space 2 newline TIP_GOLD_COUNTS at the_bridge"},
+            {"house,2,0", "flown|told TIP_GOLD_FROM_HOUSE space 2 newline TIP_GOLD_COUNTS at the_house"},
+            {"lantern,3,0", "flown|told TIP_GOLD_FROM_LANTERN space 3 newline TIP_GOLD_COUNTS at the_lantern"},
+            {"farm,1,5", "flown|told TIP_GOLD_FROM_WORK space 1 newline TIP_GOLD_COUNTS at the_farm"},
+            {"farm,0,5", "flown"},
+            {"bridge,0,0", "silent"},
+        });
+    ExpectManagersAnswers("gold_card_contract", kPaidGoldChecker, "card",
+                          {
+                              {"gold,1,1_1", "TIP_TASK_CARD TIP_GOLD_WHERE_1_1"},
+                              {"gold,0,1_2", "TIP_TASK_CARD_NO_MAP TIP_GOLD_WHERE_1_2"},
+                              {"build_farm,1,1_1", "TIP_TASK_CARD"},
+                              {"light_lantern,0,1_2", "TIP_TASK_CARD_NO_MAP"},
+                          });
 }
 
 namespace {

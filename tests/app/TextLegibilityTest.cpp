@@ -745,6 +745,12 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
         }
         hud.ShowChestText(600, 400, "TIP_CHEST_GOLD", 100000, "", 2);
         showAlone(hud.GetChestCloud(), "the chest's cloud");
+        // The gold a repair or the lit lantern pays is told in the chest's cloud too.
+        for (const char* paid : {"TIP_GOLD_FROM_BRIDGE", "TIP_GOLD_FROM_HOUSE", "TIP_GOLD_FROM_LANTERN",
+                                 "TIP_GOLD_FROM_WORK", "TIP_GOLD_COUNTS"}) {
+            hud.ShowChestText(600, 400, paid, 100000, "", 2);
+            showAlone(hud.GetChestCloud(), std::string("the chest's cloud ") + paid);
+        }
         // The foreman's steps, in the important look the tutorial gives them, and the night's word read at a
         // comfortable line length: none takes more than three lines (a narrow cloud broke them every two
         // or three words, six lines for one sentence).

@@ -57,17 +57,24 @@ def gem_counts(names):
     return counts
 
 
-# The gems the foreman brings into a level, given the profile object (its Get_user_setting): those of every
-# other level of the campaign he has won. The level's own gems, from an earlier win of it, are not brought:
-# playing it again wins them again.
+# The gems the foreman brings into a level, given the profile object (its Get_user_setting): every gem the
+# episode's won levels gave, each level's best win counted once, the level played now included: a replay
+# starts with what its earlier win gave, as every other level does, and its win replaces that record only
+# when it gives more (see better_gem_record).
 def carried_gems(profiles, episode, level):
     counts = gem_counts([])
     for entry in CAMPAIGN:
-        if entry['episode'] == int(episode) and entry['level'] == int(level):
+        if entry['episode'] != int(episode):
             continue
         for gem in GEM_KINDS:
             counts[gem] = counts[gem] + profiles.Get_user_setting(gem_key(gem, entry['episode'], entry['level']))
     return counts
+
+
+# Whether a win that gave the gems named beats the level's record (the profile's "gems_<e>_<l>", the count
+# of its best win so far): only then does it replace the record, so a replay never takes gems away.
+def better_gem_record(profiles, episode, level, names):
+    return len(names) > profiles.Get_user_setting('gems_' + str(int(episode)) + '_' + str(int(level)))
 
 
 # The level choice's rows, given the profile object (its Get_user_setting): every level of the episode, those

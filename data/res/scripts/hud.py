@@ -475,6 +475,11 @@ class Hud(UI_class):
         self.ShowChestText(CLOUD_X, CLOUD_Y + 130, text_id, FIND_MS, obj.get('uid'), 2)
         trace('Find told: ' + text_id)
 
+    # Gold a repair or the lit lantern paid is told beside the thing that paid it, as a chest's is.
+    def show_paid_gold(self, obj, text):
+        self.ShowChestText(CLOUD_X, CLOUD_Y + 130, text, FIND_MS, obj.get('uid'), 2)
+        trace('Gold told: ' + text[0][1] + ' ' + obj.get('uid'))
+
     # A building that stopped for want of its raw material says so beside it, long enough for the way out.
     def show_idle_text(self, obj, text_id):
         self.ShowChestText(CLOUD_X, CLOUD_Y + 130, text_id, IDLE_MS, obj.get('uid'), 2)
@@ -560,12 +565,12 @@ class Hud(UI_class):
         elif zone[0:5] == 'task_' and not self.IsTotalHidden(zone):
             # What a task card is and why it lights up, beside the card; only a card whose click shows
             # something on the map says so.
-            tip = 'TIP_TASK_CARD_NO_MAP'
-            if self.aim_task_card(zone) != '':
-                tip = 'TIP_TASK_CARD'
-            text = [['text', tip]]
-            if task_of_panel(zone) == 'gold':
-                text = text + ['newline', ['text', 'TIP_GOLD_ABOUT']]
+            # The gold task's card also says where the level's gold comes from.
+            text = []
+            for id in task_card_tip(task_of_panel(zone), self.aim_task_card(zone) != '', state()['level']):
+                if len(text) > 0:
+                    text.append('newline')
+                text.append(['text', id])
             place = panel_place(zone)
             self.ShowTips(text, place[1] + self.GetWidth(self.GetWidget(zone)) + 8, place[2])
         elif zone in GENERAL_TIPS:

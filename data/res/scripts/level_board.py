@@ -147,8 +147,8 @@ class BoardProfile:
         return LBoard.GetUserSetting(key)
 
 
-# The foreman brings the gems of the levels he has won into the stock, where his panel's skill bars show
-# them and the red ones make him walk faster. A new level's stock starts without gems; a saved game keeps
+# The foreman brings the gems of every level he has won (this one's earlier win included) into the stock,
+# where his panel's skill bars show them and the red ones make him walk faster. A new level's stock starts without gems; a saved game keeps
 # its stock, gems and all, so only a new start brings them.
 def bring_gems(episode, level):
     counts = carried_gems(BoardProfile(), episode, level)

@@ -80,7 +80,9 @@ RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIG
                  'TIP_SAWMILL_NO_TREE', 'TIP_QUARRY_NO_GRANITE', 'UI_SHOP_KEEP_FOR_TASKS',
                  'TIP_BAR_SPEED', 'TIP_BAR_ORATORY', 'TIP_FOREMAN', 'TIP_FOREMAN_NIGHT', 'TIP_GOLD', 'TIP_OF',
                  'TIP_TIME_LEFT', 'TIP_MINUTES', 'TIP_SECONDS', 'TIP_RIVAL', 'TIP_RIVAL_SHARES', 'TIP_RIVAL_BARS',
-                 'TIP_TASK_CARD', 'TIP_TASK_CARD_NO_MAP', 'TIP_RES_FOOD',
+                 'TIP_TASK_CARD', 'TIP_TASK_CARD_NO_MAP', 'TIP_RES_FOOD', 'TIP_GOLD_FROM_BRIDGE',
+                 'TIP_GOLD_FROM_HOUSE', 'TIP_GOLD_FROM_LANTERN', 'TIP_GOLD_FROM_WORK', 'TIP_GOLD_COUNTS',
+                 'TIP_GOLD_WHERE_1_1', 'TIP_GOLD_WHERE_1_2',
                  'TIP_RES_BOARDS', 'TIP_RES_BRICKS', 'TIP_RES_SILVER', 'TIP_RES_SILVER_NOT_GOLD', 'TIP_GOLD_ABOUT',
                  'TIP_RES_WOOD', 'TIP_RES_STONES', 'TIP_RES_ORE',
                  'TIP_RES_COUNTER', 'TIP_RES_RAW_COUNTER', 'TIP_WORKER_FACE', 'TIP_LEVEL_BADGE',
@@ -400,6 +402,33 @@ def chest_time_bonus():
 
 
 # What the chest's cloud says it gave: the gold, and the hourglass with it where the level has a clock.
+# What a thing that pays gold (its "reward") says beside it as it pays, by its subtype: a repair or the
+# lit lantern adds to the gold task as a chest does, and the player is told so where it happens.
+GOLD_REWARD_TEXTS = {'bridge': 'TIP_GOLD_FROM_BRIDGE', 'house': 'TIP_GOLD_FROM_HOUSE', 'lantern': 'TIP_GOLD_FROM_LANTERN'}
+
+
+def gold_reward_text(subtype, gold):
+    text_id = 'TIP_GOLD_FROM_WORK'
+    if subtype in GOLD_REWARD_TEXTS:
+        text_id = GOLD_REWARD_TEXTS[subtype]
+    return [['text', text_id], 'space', ['digit', int(gold)], 'newline', ['text', 'TIP_GOLD_COUNTS']]
+
+
+# Where the level's gold comes from, as the gold task's card tells it under the card's tip.
+GOLD_WHERE = {'1_1': 'TIP_GOLD_WHERE_1_1', '1_2': 'TIP_GOLD_WHERE_1_2'}
+
+
+# The text ids of a task card's tip: what a card is (and that a click shows where, when it does), and for
+# the gold task where the level's gold comes from.
+def task_card_tip(task, shows_where, level):
+    ids = ['TIP_TASK_CARD_NO_MAP']
+    if shows_where:
+        ids = ['TIP_TASK_CARD']
+    if task == 'gold' and level in GOLD_WHERE:
+        ids.append(GOLD_WHERE[level])
+    return ids
+
+
 def chest_text(hourglass):
     if hourglass:
         return 'TIP_CHEST_GOLD_HOURGLASS'

@@ -74,13 +74,17 @@ WORK_EVENTS = {'repair bridge': 'bridge_repaired', 'build farm': 'farm_built', '
 
 
 # An item's "reward" goes into the stock and floats up over it (the gold of a repaired bridge, of a lit
-# lantern post).
+# lantern post). Gold is also told beside the item, as a chest's is: it fills the gold task, and a number
+# floating up alone passed unseen.
 def pay_reward(item):
     reward = item.GetRes('reward')
     if reward == None or reward.Empty():
         return
     trace('Reward: ' + item_text(item, 'name'))
     fly_yield(item, reward)
+    gold = reward.Get('gold')
+    if gold > 0:
+        UI.show_paid_gold(item, gold_reward_text(item_text(item, 'subtype'), gold))
 
 
 # A chest's gold on its way to the gold bar (not saved: a loaded level has none in flight).

@@ -1317,7 +1317,8 @@ def amounts_line(amounts):
     return text
 
 
-# Why a building of the shop can stand nowhere on the land yet ('' when it can somewhere), in a few words:
+# Why a building of the shop can stand nowhere on the land yet, or a repair be done nowhere ('' when it can
+# somewhere), in a few words:
 # the row says it in place of its price, which its tip still tells with the longer reason.
 def shop_nowhere_reason(dlg, template):
     water = dlg.mgr.GetTemplateAttr(template, 'need_water')
@@ -1326,6 +1327,9 @@ def shop_nowhere_reason(dlg, template):
         return 'UI_SHOP_ROW_NEEDS_WATER'
     if template == 'quarry1' and not dlg.HasGranite():
         return 'UI_SHOP_ROW_NO_GRANITE'
+    # A place the raider keeps the workers off (the house by his camp) cannot be repaired until he goes.
+    if is_repair_place(template) and dlg.HasOnlyDeactivatedMapPlaces(template, repair_subtype(template)):
+        return 'UI_SHOP_ROW_RAIDER'
     return ''
 
 
@@ -1881,12 +1885,14 @@ class LevelCompleteDlg(GenericDlg):
         # The player's records of this game hold the level's gems; the profile keeps them per level.
         names = self.GetTotalGems()
         gems = len(names)
-        self.mgr.profiles.Set_user_setting('gems_' + done, gems)
-        # Each kind apart: the foreman brings them into the levels he plays next (his skills on the general's
-        # panel).
+        # The level's best win is its record: a win that gives more replaces it, each kind apart too (the
+        # foreman brings them into every level he plays, his skills on the general's panel); one that gives
+        # no more leaves it, so "In all" counts each level's best win once.
         counts = gem_counts(names)
-        for gem in GEM_KINDS:
-            self.mgr.profiles.Set_user_setting(gem_key(gem, level[0], level[1]), counts[gem])
+        if better_gem_record(self.mgr.profiles, level[0], level[1], names):
+            self.mgr.profiles.Set_user_setting('gems_' + done, gems)
+            for gem in GEM_KINDS:
+                self.mgr.profiles.Set_user_setting(gem_key(gem, level[0], level[1]), counts[gem])
         self.SetText('stats', level_complete_text(stats, gems, campaign_gems(self.mgr.profiles)))
         self.show_gems(names)
         r = self.GetWidgetRect('gem_1')

@@ -291,38 +291,79 @@ TEST(PopupMenuTest, RowsDrawTheirBackgroundAndIconCelByAvailabilityAndHover)
 }
 
 // A building that finishes (or whose repair begins) while its menu is open: the menu shows its present rows,
-// and a click on a row from before reaches no action that would now do nothing while the menu closed.
-TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChange)
+// and a click on a row from before reaches no action that would now do nothing while the menu closed. The
+// menu keeps its top where it stood, so the rows that stay keep their places under the pointer (a forester's
+// About once slid down to where its Cancel had been, and the click meant for Cancel opened About), and a
+// click just after the change on a row that was not there a moment before does nothing.
+TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsThatStayInPlace)
 {
     MenuWorld world;
+    world.hud->Resize(0, 0, 1024, 768);
     const yasper::ptr<Sexy::CoreItem> item = world.AddItem();
     world.SetIds({"info", "cancel"});
     world.hud->ShowPopupMenu(item, {200.0f, 300.0f});
     Sexy::PopupMenu& menu = world.Menu();
-    const int32_t top = menu.mY + menu.mHeight;
+    ASSERT_TRUE(menu.IsShown());
+    const int32_t left = menu.mX;
+    const int32_t top = menu.mY;
+    const int32_t step = menu.GetList()->mHeight / 2 - Sexy::PopupListItem::kOverlap / 2;
+    const int32_t cancelTop = top + menu.GetList()->mY + step;
     world.TakeLog();
     const auto ids = [&menu] {
         std::string text;
         for (const Sexy::AvString& id : menu.GetIds()) text += std::string(id.c_str()) + " ";
         return text;
     };
+    const auto settle = [&world] {
+        for (int i = 0; i < 50; ++i) world.hud->Update();
+    };
+    // The rows' actions the script heard (the updates' own calls aside).
+    const auto clicks = [&world] {
+        std::vector<std::string> heard;
+        for (const std::string& line : world.TakeLog())
+            if (line.rfind("click:", 0) == 0) heard.push_back(line);
+        return heard;
+    };
 
-    // Finished under the menu: a click on its Cancel shows the finished building's rows instead.
+    // Finished under the menu: a click on its Cancel shows the finished building's rows instead, About where
+    // it stood; the row that came where Cancel stood takes no click at once, and does half a second later.
     world.SetIds({"info", "upgrade", "area"});
     world.hud->ListClicked("idPopupList", 1, 1);
     EXPECT_TRUE(menu.IsShown());
     EXPECT_EQ(ids(), "info upgrade area ");
     EXPECT_EQ(menu.GetRows().size(), 3u);
-    EXPECT_EQ(menu.mY + menu.mHeight, top) << "beside the same point";
-    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{});
+    EXPECT_EQ(menu.mX, left);
+    EXPECT_EQ(menu.mY, top) << "the first row stays where it stood";
     world.hud->ListClicked("idPopupList", 1, 1);
-    EXPECT_EQ(world.TakeLog(), std::vector<std::string>{"click:upgrade"});
+    world.hud->ListClicked("idPopupList", 0, 1);
+    EXPECT_EQ(clicks(), std::vector<std::string>{"click:info"}) << "upgrade came under the pointer just now";
+    settle();
+    world.hud->ListClicked("idPopupList", 1, 1);
+    EXPECT_EQ(clicks(), std::vector<std::string>{"click:upgrade"});
 
-    // Without a click, the open menu takes the new rows within a tenth of a second.
+    // Without a click, the open menu takes the new rows within a tenth of a second; About stays at the top
+    // and nothing of the menu is left where Cancel and the others stood.
     world.SetIds({"info"});
     for (int i = 0; i < 10; ++i) world.hud->Update();
     EXPECT_TRUE(menu.IsShown());
     EXPECT_EQ(ids(), "info ");
+    EXPECT_EQ(menu.mY, top) << "About stays where it stood";
+    EXPECT_LE(menu.mY + menu.mHeight - Sexy::PopupListItem::kOverlap, cancelTop) << "no row where Cancel stood";
+    settle();
+
+    // Rows that would move to another place: the menu closes rather than put another row under the pointer.
+    world.SetIds({"upgrade", "info"});
+    for (int i = 0; i < 10; ++i) world.hud->Update();
+    EXPECT_FALSE(menu.IsShown()) << ids();
+
+    // A menu that would now reach past the screen's bottom from where its top stood closes too.
+    world.SetIds({"info"});
+    world.hud->ShowPopupMenu(item, {200.0f, 730.0f});
+    ASSERT_TRUE(menu.IsShown());
+    world.SetIds({"info", "upgrade", "area"});
+    for (int i = 0; i < 10; ++i) world.hud->Update();
+    EXPECT_FALSE(menu.IsShown()) << menu.mY << " + " << menu.mHeight;
+    EXPECT_EQ(clicks(), std::vector<std::string>{});
 }
 
 // The sample's icon strip as its asset list draws it: one picture name a cel, "name:state".

@@ -84,6 +84,27 @@ TEST_F(UserStatTest, ASecondReservationReplacesTheFirstAndGivesItsAmountsBack)
     EXPECT_EQ(stat->GetResWithoutReserve()->GetValue("boards"), 65);
 }
 
+// A price of several kinds (the house's repair: boards and bricks) is taken whole at once, by either
+// way of paying: straight from the stock, or reserved by the shop and then applied.
+TEST_F(UserStatTest, APriceOfSeveralKindsIsTakenWholeAtOnce)
+{
+    const yasper::ptr<NRes> price = Bag({{"boards", 20}, {"bricks", 5}});
+    for (const bool reserved : {false, true}) {
+        SCOPED_TRACE(reserved ? "reserved" : "taken");
+        stat->stock->SetValue("boards", 35);
+        stat->stock->SetValue("bricks", 10);
+        if (reserved) {
+            stat->Reserve(price);
+            stat->ApplyReserve();
+        } else {
+            stat->SubRes(price);
+        }
+        EXPECT_EQ(stat->GetResValue("boards"), 15);
+        EXPECT_EQ(stat->GetResValue("bricks"), 5);
+        EXPECT_EQ(stat->GetCurrentRes()->GetValue("bricks"), 5) << "the stock the counters read";
+    }
+}
+
 TEST_F(UserStatTest, ApplyKeepsTheCostAndAnUndoAfterItChangesNothing)
 {
     stat->stock->SetValue("coins", 8);

@@ -2002,8 +2002,8 @@ def play(events):
     return text
 )";
 
-// The story dialog's bar over a story's pages: each page turned and each update, what the bar was given
-// (its share in percent and its label).
+// The story dialog's bar over a story's pages: each page turned and each update, what the bar and the
+// count beside it were given (the bar's share in percent, the count's text).
 const char* const kComicsPagesChecker = R"(from dlg_mgr import *
 
 
@@ -2023,7 +2023,7 @@ class FakePagesDlg(ComicsDlg):
         return 3000
 
     def SetText(self, id, value):
-        if id == 'page_bar':
+        if id == 'page_count':
             self.done.append(value[0][1])
 
     def SetProgress(self, id, value):
@@ -3141,7 +3141,7 @@ TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
 }
 
 // The bar under a story's picture shows how much of the story is read: the page shown out of the story's
-// pages, on the bar and in its label, full on the last page; time spent on a page does not move it.
+// pages, full on the last page, and the count beside it says so; time spent on a page does not move it.
 TEST(ScriptContractTest, TheStoryBarShowsThePageReadOutOfTheStorysPages)
 {
     ExpectAnswers("comics_pages_contract", kComicsPagesChecker, "read",

@@ -819,7 +819,7 @@ def comics_name(params):
 # Plays a comics chain; at its end (or on skip) it starts the level it was opened for, or goes back to the
 # level choice. A page waits for its reader: "Next" (or Return) turns it, on the last page it ends the
 # chain; the bar under the picture shows how much of the story is read, the page shown out of the story's
-# pages ("2 / 3"), full on the last page.
+# pages, full on the last page, and the count beside it says so ("2 / 3").
 class ComicsDlg(GenericDlg):
     def on_added(self):
         name = comics_name(self.params)
@@ -838,7 +838,7 @@ class ComicsDlg(GenericDlg):
         if shown > self.pages:
             shown = self.pages
         self.SetProgress('page_bar', share(shown, self.pages))
-        self.SetText('page_bar', [['debug', str(int(shown)) + ' / ' + str(int(self.pages))]])
+        self.SetText('page_count', [['debug', str(int(shown)) + ' / ' + str(int(self.pages))]])
         trace('Comics page: ' + self.GetComicsTextID('comics') + ' (' + str(int(shown)) + ' / ' +
               str(int(self.pages)) + ')')
 

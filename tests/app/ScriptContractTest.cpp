@@ -1957,6 +1957,7 @@ class FakeComicsDlg:
         self.done = []
         self.turning = 0
         self.page_ms = 0
+        self.page = 1
 
     def GetComicsTextID(self, id):
         return 'COMICS_TEXT'

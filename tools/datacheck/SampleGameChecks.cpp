@@ -1,5 +1,6 @@
 // The data of the whole sample game: the saved game's script module, the autoplay switch and archive,
-// the text ids of the scripts' tables, the dialog classes of the scripts and the campaign's levels.
+// the text ids of the scripts' tables, the dialog classes of the scripts, the campaign's levels and the
+// pages of its stories.
 
 #include "tools/datacheck/DataCheck.h"
 

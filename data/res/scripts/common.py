@@ -37,7 +37,7 @@ CAMPAIGN = [
 ]
 
 # Every story the campaign tells: its comics pages in the order the comics' "next" chains them, the first
-# page the name the story is started by. The story dialog counts its pages from here ("2 / 3" on its bar).
+# page the name the story is started by. The story dialog counts its pages from here ("2 / 3" beside its bar).
 STORIES = [
     ['intro1', 'intro2'],
     ['hollow1', 'hollow2'],

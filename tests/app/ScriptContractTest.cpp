@@ -2046,6 +2046,11 @@ class FakeProfiles:
             return 1
         return 0
 
+    def Set_user_setting(self, key, value):
+        DONE.append('set ' + key + ' ' + str(int(value)))
+        if value:
+            self.done.append(key)
+
     def Get_user_info(self, key):
         return self.mode
 
@@ -2074,8 +2079,12 @@ class FakeMgr:
     def close(self, name):
         DONE.append('close ' + name)
 
+    # A story opened names its first page.
     def open(self, name, params=None):
-        DONE.append('open ' + name)
+        if params != None and 'comics' in params:
+            DONE.append('open ' + name + ' ' + params['comics'])
+        else:
+            DONE.append('open ' + name)
 
     def StartLoadGame(self, episode, level, from_save=0):
         DONE.append('start ' + str(int(episode)) + '_' + str(int(level)))
@@ -2189,6 +2198,7 @@ class FakeComicsDlg:
         self.done = []
         self.turning = 0
         self.page_ms = 0
+        self.page = 1
 
     def GetComicsTextID(self, id):
         return 'COMICS_TEXT'
@@ -2231,6 +2241,49 @@ def play(events):
         else:
             ComicsDlg.on_command(dlg, 'comics', 'comics_event', {'param': event})
         text = text + event + ':' + str(len(dlg.done)) + ';'
+    return text
+)";
+
+// The story dialog's bar over a story's pages: each page turned and each update, what the bar and the
+// count beside it were given (the bar's share in percent, the count's text).
+const char* const kComicsPagesChecker = R"(from dlg_mgr import *
+
+
+class FakePagesDlg(ComicsDlg):
+    def __init__(self, name):
+        self.params = {'comics': name}
+        self.name = 'ComicsDlg'
+        self.done = []
+
+    def SetComics(self, id, name):
+        pass
+
+    def GetComicsTextID(self, id):
+        return 'COMICS_TEXT'
+
+    def GetComicsTime(self, id):
+        return 3000
+
+    def SetText(self, id, value):
+        if id == 'page_count':
+            self.done.append(value[0][1])
+
+    def SetProgress(self, id, value):
+        self.done.append(str(int(value * 100)) + '%')
+
+
+def read(argument):
+    parts = argument.split(',')
+    dlg = FakePagesDlg(parts[0])
+    dlg.on_added()
+    for event in parts[1:]:
+        if event == 'update':
+            dlg.on_update(2000)
+        else:
+            ComicsDlg.on_command(dlg, 'comics', 'comics_event', {'param': event})
+    text = ''
+    for step in dlg.done:
+        text = text + step + ';'
     return text
 )";
 
@@ -2281,7 +2334,7 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
         "level_choice_contract", kLevelChoiceChecker, "choose",
         {
             {"|fill", fresh},
-            {"|play", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg;"},
+            {"|play", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg intro1;"},
             {"|card_level_1_2", std::string(fresh) + lockedChosen + locked},
             {"|row_level_1_2", std::string(fresh) + lockedChosen + locked},
             {"|card_level_1_2,play", std::string(fresh) + lockedChosen + locked + locked},
@@ -2300,14 +2353,17 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
              saved(afterFirst, "UI_TIME_LIMIT 20:00", "UI_LEVEL_SAVED") + openChosen +
                  "tip TIP_CONTINUE_SAVED LVL_1_2 512,569 normal 1;at 312,529;"
                  "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
-            {"|dbl_level_1_1", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg;"},
-            {"done_1_1|play",
+            {"|dbl_level_1_1", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg intro1;"},
+            // 1_2's story is told the first time the level starts, the profile keeping that it was; then
+            // (and once the level is won) Play starts the level at once. 1_1's story is told every time.
+            {"done_1_1|play", std::string(afterFirst) + "close LevelChoiceDlg;set story_1_2 1;open ComicsDlg hollow1;"},
+            {"done_1_1,story_1_2|play",
              std::string(afterFirst) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
             {"done_1_1|card_level_1_1", std::string(afterFirst) + openChosen},
             {"done_1_1|relax", std::string(afterFirst) + relaxed + "select 1;"},
             {"done_1_1|card_level_1_1,relax", std::string(afterFirst) + openChosen + relaxed + "select 0;"},
             {"done_1_1|row_level_1_1,play",
-             std::string(afterFirst) + openChosen + "close LevelChoiceDlg;open ComicsDlg;"},
+             std::string(afterFirst) + openChosen + "close LevelChoiceDlg;open ComicsDlg intro1;"},
             {"done_1_1,done_1_2|play",
              std::string(afterBoth) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
             // Back from a level left before its end, that level is the one chosen, while it can be played.
@@ -3571,6 +3627,21 @@ TEST(ScriptContractTest, ComicsDialogFinishesOnlyAtTheEndOfItsChain)
             // Return turns the page as "Next" does, once until the next page is up.
             {"enter,enter,comics_switched,enter", "enter:1;enter:1;comics_switched:2;enter:3;"},
         });
+}
+
+// The bar under a story's picture shows how much of the story is read: the page shown out of the story's
+// pages, full on the last page, and the count beside it says so; time spent on a page does not move it.
+TEST(ScriptContractTest, TheStoryBarShowsThePageReadOutOfTheStorysPages)
+{
+    ExpectAnswers("comics_pages_contract", kComicsPagesChecker, "read",
+                  {
+                      {"intro1,update,comics_switched,update", "50%;1 / 2;100%;2 / 2;"},
+                      {"outro1,comics_switched,update,comics_switched", "33%;1 / 3;66%;2 / 3;100%;3 / 3;"},
+                      {"hollow1,update", "50%;1 / 2;"},
+                      // A comics no story lists is a story of one page; a switch past the last page keeps the
+                      // bar full.
+                      {"lone,update,comics_switched", "100%;1 / 1;100%;1 / 1;"},
+                  });
 }
 
 namespace {

@@ -39,15 +39,16 @@ levels=$(dirname "$0")/../../data/res/xml/campaign
 by_hand_only "$inputs/cave_saved.input" "$levels"
 by_hand_only "$inputs/cave_continued.input" "$levels"
 run cave_saved
-in_order "$home/cave_saved.log" "Level chosen: level_1_2" "Start sublevel fade (subindex = 1)" "${save#log }"
+in_order "$home/cave_saved.log" "Level chosen: level_1_2" "Comics finished: hollow1" \
+  "Start sublevel fade (subindex = 1)" "${save#log }"
 [ -f "$data/save_TESTER.dat" ] || fail "no saved game after the first run"
 run cave_continued
 in_order "$home/cave_continued.log" ">>> TitleScreenIsFinished COMPLETE <<<" \
   "Level row saved: level_1_2 UI_LEVEL_SAVED_BELOW" "=== Load completed ===" \
   "StartLoadedGame <<" "Quest item: lantern" "Lantern taken" "Start sublevel fade (subindex = 0)" \
   "Lantern post: lantern_found" "Lantern lit" "Task complete: light_lantern" "Popup menu: house1 repair" \
-  "Work done: repair house1" "Task complete: gold" "Level complete: 1_2" "Comics: outro1" "Episode complete: end_1" \
-  "Close question"
+  "Work done: repair house1" "Task complete: gold" "Level complete: 1_2" "Comics: outro1" \
+  "Comics page: COMICS_OUTRO_3 (3 / 3)" "Episode complete: end_1" "Close question"
 # The interface after each load (the cave's in the second run, then above ground) is the one before its save.
 same_hud_after_load "$home/cave_saved.log" "$home/cave_continued.log" 1 1
 same_hud_after_load "$home/cave_continued.log" "$home/cave_continued.log" 1 2

@@ -89,8 +89,8 @@ in_order "$log" "Open level: 1-1" "General tip: help_button" "General tip: menu_
 # before), the house's repair and the win, the outro, the episode's end; 1_2 again, where a well and a
 # farm are built and the farm's menu row upgrades it, and the close question, answered "Yes", ends the
 # program.
-in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2" "Open level: 1-2" \
-  "StartLoadedGame <<" \
+in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2" "Comics: hollow1" \
+  "Comics finished: hollow1" "Open level: 1-2" "StartLoadedGame <<" \
   "Our progress: 0%" "Chest opened: chest" "Chest text: TIP_CHEST_GOLD_HOURGLASS" "Time bonus: the clock stops" \
   "Comet arrived: gold_arrived" "Our progress: 13%" \
   "Panel tip: bonus_1" "Panel tip: res_food" "Raider pointed out" "Panel tip: enemy_bar" \
@@ -177,8 +177,16 @@ in_order "$log" "Time bonus over" "=== Save completed (1, 2) ==="
 # intro's first one after 6 s and more, long after its 3 s; the outro's too.
 in_order "$log" "Comics: intro1" "Comics page: COMICS_INTRO_1" "Comics page turned: COMICS_INTRO_1 after " \
   "Comics page: COMICS_INTRO_2" "Comics page turned: COMICS_INTRO_2 after " "Comics finished: intro1" "Open level: 1-1"
-in_order "$log" "Comics: outro1" "Comics page: COMICS_OUTRO_1" "Comics page turned: COMICS_OUTRO_1 after " \
-  "Comics finished: outro1"
+in_order "$log" "Comics: hollow1" "Comics page: COMICS_HOLLOW_1 (1 / 2)" "Comics page turned: COMICS_HOLLOW_1 after " \
+  "Comics page: COMICS_HOLLOW_2 (2 / 2)" "Comics page turned: COMICS_HOLLOW_2 after " "Comics finished: hollow1" \
+  "Open level: 1-2"
+# The episode's ending is three pages, counted on the bar, the last one saying the episode is complete.
+in_order "$log" "Comics: outro1" "Comics page: COMICS_OUTRO_1 (1 / 3)" "Comics page turned: COMICS_OUTRO_1 after " \
+  "Comics page: COMICS_OUTRO_2 (2 / 3)" "Comics page turned: COMICS_OUTRO_2 after " \
+  "Comics page: COMICS_OUTRO_3 (3 / 3)" "Comics page turned: COMICS_OUTRO_3 after " "Comics finished: outro1" \
+  "Episode complete: end_1"
+# 1_2's story was told the first time only: not when the level was played once more.
+[ "$(grep -c "Comics: hollow1" "$log")" -eq 1 ] || fail "1_2's story was not told exactly once"
 seconds=$(sed -n -E "s/.*Comics page turned: COMICS_INTRO_1 after ([0-9]+) s.*/\1/p" "$log" | head -n 1)
 [ "${seconds:-0}" -ge 6 ] || fail "the intro's first page was turned after ${seconds:-no} s, not after the reader's 7 s"
 # The pause menu's "Quit" asked first; "No" kept the level, which the close question then ended.

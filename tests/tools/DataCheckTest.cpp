@@ -150,7 +150,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 24 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 25 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -261,6 +261,21 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
              WriteFile(run + "/res/xml/comics/intro9.xml", "<comics time_ms=\"1000\" next=\"intro10\"/>");
          },
          "comics: res/xml/comics/intro9.xml names the next comics intro10, which is not there"},
+        {"a story whose pages are not its comics chain",
+         [](const std::string& run) {
+             WriteFile(run + "/res/scripts/common.py", "STORIES = [\n    ['story9', 'story10'],\n]\n");
+             WriteFile(run + "/res/xml/comics/story9.xml", "<comics time_ms=\"1000\"/>");
+             WriteFile(run + "/res/xml/comics/story10.xml", "<comics time_ms=\"1000\"/>");
+         },
+         "stories: STORIES lists the pages story9 story10, but the comics chain from story9 is story9"},
+        {"a story the campaign tells that no story lists",
+         [](const std::string& run) {
+             WriteFile(run + "/res/scripts/common.py",
+                       "CAMPAIGN = [\n    {'intro': 'story9', 'outro': ''},\n]\nSTORIES = [\n    ['story8'],\n]\n");
+             WriteFile(run + "/res/xml/comics/story8.xml", "<comics time_ms=\"1000\"/>");
+             WriteFile(run + "/res/xml/comics/story9.xml", "<comics time_ms=\"1000\"/>");
+         },
+         "stories: the campaign tells the story story9, which STORIES does not list"},
         {"comics picture missing from the manifest",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/resources.xml",

@@ -319,22 +319,27 @@ TEST_F(SampleDialogsTest, ButtonsKeepRoomAboveTheFrame)
 }
 
 // A reader turns page after page with "Next": it is the large button of the story pages, "Skip" (which
-// leaves the whole story) the small one.
-TEST_F(SampleDialogsTest, TheStoryPagesNextIsTheirLargeButton)
+// leaves the whole story) the small one, on the same line (their middles at one height).
+TEST_F(SampleDialogsTest, TheStoryPagesNextIsTheirLargeButtonAndSkipStandsOnItsLine)
 {
     const auto dialog = mManager->GetDialog("ComicsDlg");
     ASSERT_TRUE(dialog);
     const TRect<int32_t> screen(0, 0, 1024, 768);
-    std::map<std::string, int64_t> areas;
+    std::map<std::string, TRect<int32_t>> rects;
     for (const auto& child : dialog->GetChildren()) {
         const XmlStyle& own = *child->GetStyle();
         const auto image = Picture(MainImage(own));
-        const TRect<int32_t> r = own.GetRect(&screen, image.get());
-        areas[child->GetId()] = int64_t(r.width) * r.height;
+        rects[child->GetId()] = own.GetRect(&screen, image.get());
     }
-    ASSERT_EQ(areas.count("ID_NEXT"), 1u);
-    ASSERT_EQ(areas.count("ID_SKIP"), 1u);
-    EXPECT_GT(areas["ID_NEXT"], areas["ID_SKIP"]) << "Next " << areas["ID_NEXT"] << ", Skip " << areas["ID_SKIP"];
+    ASSERT_EQ(rects.count("ID_NEXT"), 1u);
+    ASSERT_EQ(rects.count("ID_SKIP"), 1u);
+    const TRect<int32_t>& next = rects["ID_NEXT"];
+    const TRect<int32_t>& skip = rects["ID_SKIP"];
+    EXPECT_GT(int64_t(next.width) * next.height, int64_t(skip.width) * skip.height)
+        << "Next " << next.width << "x" << next.height << ", Skip " << skip.width << "x" << skip.height;
+    EXPECT_EQ(2 * next.y + next.height, 2 * skip.y + skip.height)
+        << "twice the middle's height: Next " << next.y << "+" << next.height << ", Skip " << skip.y << "+"
+        << skip.height;
 }
 
 namespace {

@@ -74,6 +74,8 @@ void CheckAutoplay(CheckContext& ctx);
 void CheckScriptTexts(CheckContext& ctx);
 void CheckDialogClasses(CheckContext& ctx);
 void CheckCampaign(CheckContext& ctx);
+// The stories the scripts list against the comics chains they start.
+void CheckStories(CheckContext& ctx);
 
 // What the player reads (TextChecks.cpp): the language files name each thing one way and the Russian texts
 // quote with guillemets, no picture carries words of a language, the coin picture shows only gold taken.

@@ -63,6 +63,10 @@ const std::vector<Check>& AllChecks()
         {"campaign",
          "the campaign's levels have their files; sun rays have their animations; sublevels are underground",
          CheckCampaign},
+        {"stories",
+         "every story the scripts list (STORIES) is, page for page, the comics chain its first page starts; every "
+         "story the campaign tells is listed",
+         CheckStories},
         {"texts",
          "the rival and the stock's counters are named one way in each language; the Russian texts quote with "
          "guillemets; no picture carries words; no item shows the coin before its gold is taken",

@@ -1,5 +1,6 @@
 // The data of the whole sample game: the saved game's script module, the autoplay switch and archive,
-// the text ids of the scripts' tables, the dialog classes of the scripts and the campaign's levels.
+// the text ids of the scripts' tables, the dialog classes of the scripts, the campaign's levels and the
+// pages of its stories.
 
 #include "tools/datacheck/DataCheck.h"
 
@@ -77,6 +78,31 @@ std::vector<std::string> TableWords(const std::string& source, const std::string
         quote = body.find('\'', close + 1);
     }
     return words;
+}
+
+// The stories of the script table "STORIES = [[...], ...]": the quoted page names of each inner list, in
+// order, or nothing when the source has no such table.
+std::vector<std::vector<std::string>> StoryLists(const std::string& source, bool* found)
+{
+    std::vector<std::vector<std::string>> stories;
+    const size_t at = source.find("\nSTORIES = [");
+    *found = at != std::string::npos;
+    if (!*found) return stories;
+    int depth = 0;
+    for (size_t i = source.find('[', at); i < source.size(); ++i) {
+        const char c = source[i];
+        if (c == '[') {
+            if (++depth == 2) stories.emplace_back();
+        } else if (c == ']') {
+            if (--depth == 0) break;
+        } else if (c == '\'' && depth == 2) {
+            const size_t close = source.find('\'', i + 1);
+            if (close == std::string::npos) break;
+            stories.back().push_back(source.substr(i + 1, close - i - 1));
+            i = close;
+        }
+    }
+    return stories;
 }
 
 std::set<std::string> StringIds(const std::string& path)
@@ -231,6 +257,47 @@ void CheckCampaign(CheckContext& ctx)
         const size_t parts = std::count(name.begin(), name.end(), '_');
         const std::string type = doc.select_node("//settings/*[@name='level_type']").node().attribute("value").value();
         if (parts == 3 && type != "underlevel") ctx.Problem(name + ": a sublevel whose level_type is not underlevel");
+    }
+}
+
+void CheckStories(CheckContext& ctx)
+{
+    bool ok = false;
+    const std::string common = "\n" + ReadFileText(ctx.Res("res/scripts/common.py"), &ok);
+    if (!ok) return;
+    bool found = false;
+    const std::vector<std::vector<std::string>> stories = StoryLists(common, &found);
+    if (!found) return;
+    // The story dialog counts a story's pages from the table: the comics' "next" chain must be the same
+    // pages, one for one.
+    std::set<std::string> firsts;
+    for (const std::vector<std::string>& story : stories) {
+        if (story.empty()) continue;
+        firsts.insert(story.front());
+        std::string listed, chain;
+        for (const std::string& page : story) listed += " " + page;
+        std::set<std::string> seen;
+        for (std::string page = story.front(); !page.empty() && seen.insert(page).second;) {
+            chain += " " + page;
+            pugi::xml_document doc;
+            if (!doc.load_file(ctx.Res("res/xml/comics/" + page + ".xml").c_str())) {
+                chain += " (no file)";
+                break;
+            }
+            page = doc.child("comics").attribute("next").value();
+        }
+        if (listed != chain)
+            ctx.Problem("STORIES lists the pages" + listed + ", but the comics chain from " + story.front() + " is" +
+                        chain);
+    }
+    // Every story the campaign tells before or after a level is in the table, or its pages go uncounted.
+    for (const std::string key : {"'intro': '", "'outro': '"}) {
+        for (size_t at = common.find(key); at != std::string::npos; at = common.find(key, at + 1)) {
+            const size_t from = at + key.size();
+            const std::string name = common.substr(from, common.find('\'', from) - from);
+            if (!name.empty() && !firsts.count(name))
+                ctx.Problem("the campaign tells the story " + name + ", which STORIES does not list");
+        }
     }
 }
 

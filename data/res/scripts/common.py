@@ -27,11 +27,21 @@ UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAI
 
 # The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the
 # level whose completion opens it. The sublevel 1_2_1 is reached from 1_2's cave door, not from a row.
+# "intro_once": the story before the level is told only the first time the level is started (not once it
+# was told or the level won); without it, every start of the level from its row tells it.
 CAMPAIGN = [
     {'id': 'level_1_1', 'episode': 1, 'level': 1, 'text_id': 'LVL_1_1', 'image': 'IMG_LVL_1_1',
-     'intro': 'intro1', 'outro': '', 'after': ''},
+     'intro': 'intro1', 'intro_once': 0, 'outro': '', 'after': ''},
     {'id': 'level_1_2', 'episode': 1, 'level': 2, 'text_id': 'LVL_1_2', 'image': 'IMG_LVL_1_2',
-     'intro': '', 'outro': 'outro1', 'after': 'done_1_1'},
+     'intro': 'hollow1', 'intro_once': 1, 'outro': 'outro1', 'after': 'done_1_1'},
+]
+
+# Every story the campaign tells: its comics pages in the order the comics' "next" chains them, the first
+# page the name the story is started by. The story dialog counts its pages from here ("2 / 3" beside its bar).
+STORIES = [
+    ['intro1', 'intro2'],
+    ['hollow1', 'hollow2'],
+    ['outro1', 'outro2', 'outro3'],
 ]
 CAMPAIGN_END = {'id': 'end_1', 'text_id': 'UI_EPISODE_END', 'image': '', 'after': 'done_1_2'}
 
@@ -138,6 +148,30 @@ def campaign_level(row_id):
         if level['id'] == row_id:
             return level
     return None
+
+
+# How many pages the story that starts with the comics has (1 for a comics no story lists).
+def story_pages(first):
+    for story in STORIES:
+        if story[0] == first:
+            return len(story)
+    return 1
+
+
+# The profile's setting that says the story before a level was told ("story_1_2").
+def story_told_key(level):
+    return 'story_' + str(level['episode']) + '_' + str(level['level'])
+
+
+# Whether the level's story is told before it starts now, given the profile object (its Get_user_setting).
+def tells_intro(level, profiles):
+    if level['intro'] == '':
+        return 0
+    if not level['intro_once']:
+        return 1
+    if profiles.Get_user_setting(story_told_key(level)) > 0 or profiles.Get_user_setting(level_done_key(level)) > 0:
+        return 0
+    return 1
 
 
 def campaign_outro(episode, level):

@@ -643,7 +643,9 @@ class LevelChoiceDlg(GenericDlg):
             self.mgr.profiles.set_game_mode('normal')
         self.HideTips()
         self.mgr.close(self.name)
-        if level['intro'] != '':
+        if tells_intro(level, self.mgr.profiles):
+            if level['intro_once']:
+                self.mgr.profiles.Set_user_setting(story_told_key(level), 1)
             self.mgr.open('ComicsDlg', {'comics': level['intro'], 'episode': level['episode'],
                                         'level': level['level']})
         else:
@@ -831,26 +833,32 @@ def comics_name(params):
 
 # Plays a comics chain; at its end (or on skip) it starts the level it was opened for, or goes back to the
 # level choice. A page waits for its reader: "Next" (or Return) turns it, on the last page it ends the
-# chain; the bar under the picture shows how far the page's pictures have moved.
+# chain; the bar under the picture shows how much of the story is read, the page shown out of the story's
+# pages, full on the last page, and the count beside it says so ("2 / 3").
 class ComicsDlg(GenericDlg):
     def on_added(self):
         name = comics_name(self.params)
         self.SetComics('comics', name)
         trace('Comics: ' + name)
+        self.page = 1
+        self.pages = story_pages(name)
         self.show_text()
 
-    # The story line of the page shown and its time from now.
+    # The story line of the page shown, the page's place in the story, and the time read from now.
     def show_text(self):
         self.turning = 0
         self.SetText('comics_text', [['text', self.GetComicsTextID('comics')]])
         self.page_ms = 0
-        self.page_time = self.GetComicsTime('comics')
-        self.SetProgress('page_bar', 0)
-        trace('Comics page: ' + self.GetComicsTextID('comics'))
+        shown = self.page
+        if shown > self.pages:
+            shown = self.pages
+        self.SetProgress('page_bar', share(shown, self.pages))
+        self.SetText('page_count', [['debug', str(int(shown)) + ' / ' + str(int(self.pages))]])
+        trace('Comics page: ' + self.GetComicsTextID('comics') + ' (' + str(int(shown)) + ' / ' +
+              str(int(self.pages)) + ')')
 
     def on_update(self, dt):
         self.page_ms = self.page_ms + dt
-        self.SetProgress('page_bar', share(self.page_ms, self.page_time))
 
     # The control reports the next page ("comics_switched") and the chain's end ("comics_complete"), which
     # finishes the dialog.
@@ -861,6 +869,7 @@ class ComicsDlg(GenericDlg):
         if command != 'comics_event' or params == None or not ('param' in params):
             return
         if params['param'] == 'comics_switched':
+            self.page = self.page + 1
             self.show_text()
         elif params['param'] == 'comics_complete':
             self.finish()

@@ -139,21 +139,29 @@ TEST_F(ComicsTest, SampleComicsReadAsDesigned)
         pictures.back()->Create(8, 8);
         mHost.AddImage(id, pictures.back().get());
     }
-    for (const char* name : {"intro1", "intro2", "outro1"})
-        Install(std::string("res/xml/comics/sample_") + name + ".xml",
-                enginetest::readText(std::string(HARROWIND_SOURCE_DIR) + "/data/res/xml/comics/" + name + ".xml"));
-    ComicsXml intro1, intro2, outro1;
+    // The intro before 1_1, the story before 1_2's first start and the episode's ending: each page names
+    // the next of its story, and the last names none.
+    const struct {
+        const char* name;
+        const char* next;
+    } pages[] = {{"intro1", "intro2"}, {"intro2", ""},       {"hollow1", "hollow2"}, {"hollow2", ""},
+                 {"outro1", "outro2"}, {"outro2", "outro3"}, {"outro3", ""}};
+    for (const auto& page : pages)
+        Install(std::string("res/xml/comics/sample_") + page.name + ".xml",
+                enginetest::readText(std::string(HARROWIND_SOURCE_DIR) + "/data/res/xml/comics/" + page.name + ".xml"));
+    for (const auto& page : pages) {
+        ComicsXml comics;
+        ASSERT_TRUE(comics.Load(std::string("sample_") + page.name)) << page.name;
+        EXPECT_EQ(comics.next, page.next) << page.name;
+        EXPECT_GT(comics.time, 0) << page.name;
+    }
+    ComicsXml intro1, intro2;
     ASSERT_TRUE(intro1.Load("sample_intro1"));
     ASSERT_TRUE(intro2.Load("sample_intro2"));
-    ASSERT_TRUE(outro1.Load("sample_outro1"));
     EXPECT_EQ(intro1.time, 3000);
-    EXPECT_EQ(intro1.next, "intro2");
     ASSERT_EQ(intro1.panels.size(), 4u) << "the sky, the hills, the figure and the frame over them";
     EXPECT_EQ(intro1.panels[2].endOffset, TPoint<float>(7.0f, 2.0f));
     EXPECT_EQ(intro2.time, 2500);
-    EXPECT_TRUE(intro2.next.empty());
-    EXPECT_EQ(outro1.time, 3000);
-    EXPECT_TRUE(outro1.next.empty());
     EXPECT_EQ(log.text().find("not loaded"), std::string::npos);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/EngineLog.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/items/CoreItem.h"
 #include "game/items/ItemTemplate.h"
 #include "game/items/NVariant.h"
@@ -101,6 +102,15 @@ bool LevelBoard::EnterBuildMode(const AvString& templateName)
         const yasper::ptr<NVariant> shown =
             fieldVariant.IsValid() ? fieldVariant : (*fieldTemplate)->GetDefaultVariant();
         if (shown.IsValid()) RebuildPreview(&fieldPreview, *shown, kFieldImages);
+    }
+    // The preview stands under the pointer at once. The pointer rests where the shop's row was, and the
+    // board heard it leave for the shop: without this no preview shows, and a click places nothing, until
+    // the mouse moves again.
+    if (mManager && mManager->mMouseInWindow && !fixedPlace) {
+        pointerAway = false;
+        syntheticMove = true;
+        MouseMove(mManager->mLastMouseX - mX, mManager->mLastMouseY - mY);
+        syntheticMove = false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/KInput.h"
 #include "engine/KKeyIndex.h"
 #include "engine/KSystemInput.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
 #include "game/level/PriorityCluster.h"
@@ -307,6 +308,24 @@ TEST(LevelBoardInput, DoubleClicksOnlyResetTheIdleClock)
         EXPECT_FALSE(board.hoveredItem.IsValid());
         EXPECT_TRUE(gClicks.empty());
     }
+}
+
+// A building picked in the shop shows its preview under the pointer at once, where the shop's row was: the
+// board heard the pointer leave for the shop, and the pointer may not move before the click that places it.
+TEST(LevelBoardInput, ThePreviewStandsUnderTheRestingPointerAsBuildModeBegins)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    WidgetManager widgets;
+    board.Resize(0, 0, 1024, 768);
+    widgets.AddWidget(&board);
+    widgets.MouseMoveEvent(420, 310);
+    board.MouseLeave();
+    board.OnMsg("switch_to_build_mode", "hut2", "", LevelBoard::Params());
+    ASSERT_EQ(board.GetGameState(), "game_build");
+    EXPECT_FALSE(board.buildPreview.IsHidden());
+    EXPECT_EQ(board.mousePosition, TPoint<int32_t>(420, 310));
+    widgets.RemoveWidget(&board);
 }
 
 TEST(LevelBoardInput, RightClickCancelsBuildModeAndARightDragOnlyScrolls)

@@ -1400,6 +1400,9 @@ class Screen(Hud):
     def HideTips(self):
         pass
 
+    def SlideH(self, panel):
+        SAID.append('in ' + panel)
+
 
 def new_screen():
     screen = Screen()
@@ -1528,6 +1531,19 @@ def advice():
     # A level without advice of its tasks has the text of its own.
     screen.where = [2, 1, 0]
     screen.show_help()
+    return ' '.join(SAID)
+
+
+def panels():
+    reset_items()
+    start_level(1, 2)
+    raider = Thing('raider', 'raider1', 10, 10)
+    raider.is_going_home = 0
+    screen = new_screen()
+    screen.show_panels()
+    phase()
+    raider.is_going_home = 1
+    screen.show_panels()
     return ' '.join(SAID)
 
 
@@ -1720,6 +1736,15 @@ TEST(ScriptContractTest, TheHelpBubbleAdvisesOnlyTheTasksNotYetDone)
               "help LANTERN QUARRY GOLD_CHEST_HOURGLASS help LANTERN QUARRY GOLD_CHEST help QUARRY GOLD_CHEST "
               "help 1_2_NO_CLOCK | "
               "help 2_1");
+}
+
+// Build mode over, the panels it put away come back; the raider's portrait only while he is in the valley:
+// a portrait back after he fled would speak of a raider and an arrow the map no longer shows.
+TEST(ScriptContractTest, AfterBuildModeTheRaidersPortraitComesBackOnlyWhileHeIsThere)
+{
+    EXPECT_EQ(RunHudChecker("hud_panels_contract", kHudChecker, "panels"),
+              "in workers_bar in task_1 in task_2 in task_3 in inventory in enemy_bar in face_bar | "
+              "in workers_bar in task_1 in task_2 in task_3 in inventory in face_bar");
 }
 
 // The pause menu, however it opens (the HUD's menu button, Escape, the program's call when the window

@@ -886,7 +886,9 @@ class Hud(UI_class):
     # build mode, without the shop's arrow, which went when the shop was opened.
     def show_panels(self):
         for name in BUILD_MODE_HIDDEN:
-            self.SlideH(name)
+            # The raider's portrait comes back only while he is in the valley: it left with him.
+            if name != 'enemy_bar' or raider_here():
+                self.SlideH(name)
         if self.tutorial_parked:
             self.tutorial_parked = 0
             self.tutorial_shown = ''

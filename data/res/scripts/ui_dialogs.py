@@ -1405,11 +1405,11 @@ def shop_tip(dlg, template):
         if stock != None and stock.GetNotEnoughRes(price) != None:
             text = text + ['newline'] + shortfall_text(stock.GetNotEnoughRes(price))
             refused = 1
-        else:
-            kept = shop_kept_back(dlg, template)
-            if len(kept) > 0:
-                text = text + ['newline'] + kept_back_text(kept)
-                refused = 1
+        # What the tasks keep is told too, also beside what the stock lacks: the row shows both in red.
+        kept = shop_kept_back(dlg, template)
+        if len(kept) > 0:
+            text = text + ['newline'] + kept_back_text(kept)
+            refused = 1
     entry = dlg.entry(template)
     repair = is_repair_place(template)
     if not repair and entry == None:

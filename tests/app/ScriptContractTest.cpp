@@ -3273,10 +3273,10 @@ TEST(ScriptContractTest, GoldPaidByARepairOrTheLanternIsToldWhereItIsPaid)
     ExpectManagersAnswers(
         "paid_gold_contract", kPaidGoldChecker, "paid",
         {
-            {"bridge,2,0", "flown|told TIP_GOLD_FROM_BRIDGE space 2 newline TIP_GOLD_COUNTS at the_bridge"},
-            {"house,2,0", "flown|told TIP_GOLD_FROM_HOUSE space 2 newline TIP_GOLD_COUNTS at the_house"},
-            {"lantern,3,0", "flown|told TIP_GOLD_FROM_LANTERN space 3 newline TIP_GOLD_COUNTS at the_lantern"},
-            {"farm,1,5", "flown|told TIP_GOLD_FROM_WORK space 1 newline TIP_GOLD_COUNTS at the_farm"},
+            {"bridge,2,0", "flown|told TIP_GOLD_FROM_BRIDGE space 2 . newline TIP_GOLD_COUNTS at the_bridge"},
+            {"house,2,0", "flown|told TIP_GOLD_FROM_HOUSE space 2 . newline TIP_GOLD_COUNTS at the_house"},
+            {"lantern,3,0", "flown|told TIP_GOLD_FROM_LANTERN space 3 . newline TIP_GOLD_COUNTS at the_lantern"},
+            {"farm,1,5", "flown|told TIP_GOLD_FROM_WORK space 1 . newline TIP_GOLD_COUNTS at the_farm"},
             {"farm,0,5", "flown"},
             {"bridge,0,0", "silent"},
         });

@@ -411,7 +411,7 @@ def gold_reward_text(subtype, gold):
     text_id = 'TIP_GOLD_FROM_WORK'
     if subtype in GOLD_REWARD_TEXTS:
         text_id = GOLD_REWARD_TEXTS[subtype]
-    return [['text', text_id], 'space', ['digit', int(gold)], 'newline', ['text', 'TIP_GOLD_COUNTS']]
+    return [['text', text_id], 'space', ['digit', int(gold)], ['debug', '.'], 'newline', ['text', 'TIP_GOLD_COUNTS']]
 
 
 # Where the level's gold comes from, as the gold task's card tells it under the card's tip.

@@ -3227,14 +3227,10 @@ class Thing:
 
 
 class Cloud:
+    # The cloud receives the text in its flat form, as the program passes it on: what that form cannot
+    # carry is lost on the way to the screen.
     def show_paid_gold(self, obj, text):
-        words = []
-        for part in text:
-            if istype(part, 'list'):
-                words.append(str(part[1]))
-            else:
-                words.append(part)
-        SAID.append('told ' + ' '.join(words) + ' at ' + obj.get('uid'))
+        SAID.append('told ' + tools.ListToStr(text) + ' at ' + obj.get('uid'))
 
 
 def flown(obj, reward):
@@ -3270,16 +3266,20 @@ def card(argument):
 // The gold task's card tells where the level's gold comes from.
 TEST(ScriptContractTest, GoldPaidByARepairOrTheLanternIsToldWhereItIsPaid)
 {
-    ExpectManagersAnswers(
-        "paid_gold_contract", kPaidGoldChecker, "paid",
-        {
-            {"bridge,2,0", "flown|told TIP_GOLD_FROM_BRIDGE space 2 . newline TIP_GOLD_COUNTS at the_bridge"},
-            {"house,2,0", "flown|told TIP_GOLD_FROM_HOUSE space 2 . newline TIP_GOLD_COUNTS at the_house"},
-            {"lantern,3,0", "flown|told TIP_GOLD_FROM_LANTERN space 3 . newline TIP_GOLD_COUNTS at the_lantern"},
-            {"farm,1,5", "flown|told TIP_GOLD_FROM_WORK space 1 . newline TIP_GOLD_COUNTS at the_farm"},
-            {"farm,0,5", "flown"},
-            {"bridge,0,0", "silent"},
-        });
+    // The flat form the cloud receives: the source's text, the amount, its full stop, the task's line.
+    const auto told = [](const std::string& source, int gold, const std::string& uid) {
+        return "flown|told #text#TIP_GOLD_FROM_" + source + "#space#digit#" + std::to_string(gold) +
+               "#text#TIP_GOLD_AMOUNT_END#newline#text#TIP_GOLD_COUNTS at " + uid;
+    };
+    ExpectManagersAnswers("paid_gold_contract", kPaidGoldChecker, "paid",
+                          {
+                              {"bridge,2,0", told("BRIDGE", 2, "the_bridge")},
+                              {"house,2,0", told("HOUSE", 2, "the_house")},
+                              {"lantern,3,0", told("LANTERN", 3, "the_lantern")},
+                              {"farm,1,5", told("WORK", 1, "the_farm")},
+                              {"farm,0,5", "flown"},
+                              {"bridge,0,0", "silent"},
+                          });
     ExpectManagersAnswers("gold_card_contract", kPaidGoldChecker, "card",
                           {
                               {"gold,1,1_1", "TIP_TASK_CARD TIP_GOLD_WHERE_1_1"},

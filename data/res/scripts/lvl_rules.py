@@ -81,7 +81,8 @@ RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIG
                  'TIP_BAR_SPEED', 'TIP_BAR_ORATORY', 'TIP_FOREMAN', 'TIP_FOREMAN_NIGHT', 'TIP_GOLD', 'TIP_OF',
                  'TIP_TIME_LEFT', 'TIP_MINUTES', 'TIP_SECONDS', 'TIP_RIVAL', 'TIP_RIVAL_SHARES', 'TIP_RIVAL_BARS',
                  'TIP_TASK_CARD', 'TIP_TASK_CARD_NO_MAP', 'TIP_RES_FOOD', 'TIP_GOLD_FROM_BRIDGE',
-                 'TIP_GOLD_FROM_HOUSE', 'TIP_GOLD_FROM_LANTERN', 'TIP_GOLD_FROM_WORK', 'TIP_GOLD_COUNTS',
+                 'TIP_GOLD_FROM_HOUSE', 'TIP_GOLD_FROM_LANTERN', 'TIP_GOLD_FROM_WORK', 'TIP_GOLD_AMOUNT_END',
+                 'TIP_GOLD_COUNTS',
                  'TIP_GOLD_WHERE_1_1', 'TIP_GOLD_WHERE_1_2',
                  'TIP_RES_BOARDS', 'TIP_RES_BRICKS', 'TIP_RES_SILVER', 'TIP_RES_SILVER_NOT_GOLD', 'TIP_GOLD_ABOUT',
                  'TIP_RES_WOOD', 'TIP_RES_STONES', 'TIP_RES_ORE',
@@ -411,7 +412,10 @@ def gold_reward_text(subtype, gold):
     text_id = 'TIP_GOLD_FROM_WORK'
     if subtype in GOLD_REWARD_TEXTS:
         text_id = GOLD_REWARD_TEXTS[subtype]
-    return [['text', text_id], 'space', ['digit', int(gold)], ['debug', '.'], 'newline', ['text', 'TIP_GOLD_COUNTS']]
+    # The full stop after the amount is a text of its own: the cloud gets the text in its flat form, which
+    # keeps texts, words and numbers but not literal pieces.
+    return [['text', text_id], 'space', ['digit', int(gold)], ['text', 'TIP_GOLD_AMOUNT_END'], 'newline',
+            ['text', 'TIP_GOLD_COUNTS']]
 
 
 # Where the level's gold comes from, as the gold task's card tells it under the card's tip.

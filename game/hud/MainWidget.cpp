@@ -753,12 +753,25 @@ void MainWidget::MouseMove(int32_t x, int32_t y)
 void MainWidget::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount)
 {
     if (!mBoard.IsValid() || clickCount == 2 || clickCount == -2) return;
+    // The menu's rows changed under the pointer a moment ago (its building finished, and the menu closed or
+    // lost the row the pointer went for): the click was aimed at that row. On the map it would open what
+    // stands behind the menu or move the view; it does nothing, and its release is not taken either.
+    if (mPopupGoneTick >= 0 && mTickCounter - mPopupGoneTick < kPopupSettleTicks && mPopupGoneRect.Contains(x, y)) {
+        EngineDebugLog("Popup menu changed under the click at %d,%d: the map does not take it", x, y);
+        mSwallowedButton = button;
+        return;
+    }
+    mSwallowedButton = -1;
     if (mPopupMenu->IsShown()) mPopupMenu->Hide();
     mBoard->MouseDown(x, y, button, clickCount);
 }
 
 void MainWidget::MouseUp(int32_t x, int32_t y, int32_t button, int32_t clickCount)
 {
+    if (button == mSwallowedButton) {
+        mSwallowedButton = -1;
+        return;
+    }
     if (mBoard.IsValid()) mBoard->MouseUp(x, y, button, clickCount);
 }
 
@@ -795,6 +808,10 @@ bool MainWidget::RenewPopupMenu()
     const AvArray<AvString> before = mPopupMenu->GetIds();
     const int32_t left = mPopupMenu->mX;
     const int32_t top = mPopupMenu->mY;
+    mPopupGoneRect =
+        TRect<int32_t>(left - kPopupGoneMargin, top - kPopupGoneMargin, mPopupMenu->mWidth + 2 * kPopupGoneMargin,
+                       mPopupMenu->mHeight + 2 * kPopupGoneMargin);
+    mPopupGoneTick = mTickCounter;
     ShowPopupMenu(item, mPopupMenu->GetShowPoint());
     if (!mPopupMenu->IsShown()) return true;
     // The menu keeps its top where it stood, so its first row stays under the pointer; the rows that stay

@@ -366,6 +366,58 @@ TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsTha
     EXPECT_EQ(clicks(), std::vector<std::string>{});
 }
 
+// A menu whose building finishes while the pointer goes for its Cancel: the menu closes, or loses the row,
+// under the pointer. For half a second a click where the menu stood is taken by neither the map's press nor
+// its release (it opened the menu of the house behind it, or moved the view); a click elsewhere is, and so is
+// the same click later.
+TEST(PopupMenuTest, AClickWhereAMenuJustLostItsRowsDoesNotReachTheMap)
+{
+    struct Case {
+        std::initializer_list<const char*> rowsAfter;
+        bool shownAfter;
+    };
+    const Case cases[] = {
+        {{"info"}, true},              // finished: About stays where it stood, Cancel is gone
+        {{"upgrade", "info"}, false},  // About would move: the menu closes
+    };
+    for (const Case& c : cases) {
+        MenuWorld world;
+        world.hud->Resize(0, 0, 1024, 768);
+        yasper::ptr<Sexy::LevelBoard> board(new hudtest::RecordingBoard());
+        auto* recorded = static_cast<hudtest::RecordingBoard*>(board.get());
+        world.hud->LoadEffects(false, board);
+        const yasper::ptr<Sexy::CoreItem> item = world.AddItem();
+        world.SetIds({"info", "cancel"});
+        world.hud->ShowPopupMenu(item, {200.0f, 300.0f});
+        Sexy::PopupMenu& menu = world.Menu();
+        ASSERT_TRUE(menu.IsShown());
+        const int32_t x = menu.mX + menu.mWidth / 2;
+        const int32_t cancelY = menu.mY + menu.mHeight - Sexy::PopupListItem::kHeight / 2;
+        const auto click = [&world, recorded](int32_t atX, int32_t atY) {
+            recorded->calls.clear();
+            world.hud->MouseDown(atX, atY, 1, 1);
+            world.hud->MouseUp(atX, atY, 1, 1);
+            return recorded->calls;
+        };
+        const std::vector<std::string> none;
+        const std::string where = c.shownAfter ? "menu shrunk" : "menu closed";
+
+        world.SetIds(c.rowsAfter);
+        world.Ticks(10);
+        ASSERT_EQ(menu.IsShown(), c.shownAfter) << where;
+        EXPECT_EQ(click(x, cancelY), none) << where;
+        EXPECT_EQ(click(900, 700), (std::vector<std::string>{"down:900,700:1:1", "up:900,700:1:1"}))
+            << where << ": away from the menu a click is taken";
+        world.Ticks(20);
+        EXPECT_EQ(click(x, cancelY), none) << where << ": still within half a second";
+        world.Ticks(30);
+        const std::string at = std::to_string(x) + "," + std::to_string(cancelY);
+        EXPECT_EQ(click(x, cancelY), (std::vector<std::string>{"down:" + at + ":1:1", "up:" + at + ":1:1"}))
+            << where << ": half a second on";
+        world.hud->ReleaseBoard();
+    }
+}
+
 // The sample's icon strip as its asset list draws it: one picture name a cel, "name:state".
 std::vector<std::string> SampleMenuIcons()
 {

@@ -18,6 +18,7 @@
 #include "game/level/ILevelGame.h"
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
+#include "game/level/NCamera.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
@@ -445,6 +446,9 @@ void MainWidget::PlaceBesideItem(CloudWidget* cloud, const AvString& textId, con
     TPoint<float> itemPoint;
     if (!mBoard.IsValid() || uid.empty() || !mBoard->GetItemScreenPoint(uid, itemPoint)) {
         KeepWholeOnScreen(cloud);
+        // Its tail points at the ground below it: the cloud stays over that ground as the view scrolls.
+        TPoint<float> origin;
+        if (GetMapOriginOnScreen(origin)) cloud->FollowMap(origin);
         return;
     }
     // A cloud that speaks of an item points its tail at it, wherever the script's place was.
@@ -463,6 +467,21 @@ void MainWidget::KeepWholeOnScreen(CloudWidget* cloud)
     if (mWidth > cloud->mWidth + 2 * kMargin && mHeight > cloud->mHeight + 2 * kMargin)
         cloud->Move(std::clamp(cloud->mX, kMargin, mWidth - kMargin - cloud->mWidth),
                     std::clamp(cloud->mY, kMargin, mHeight - kMargin - cloud->mHeight));
+    // Nor does it cover a panel (the log's at the right edge, the top row, a task card): it stands in the
+    // nearest place of the map clear of them.
+    if (mWidth <= 2 * kMargin || mHeight <= 2 * kMargin) return;
+    const TRect<int32_t> box(cloud->mX, cloud->mY, cloud->mWidth, cloud->mHeight);
+    const TRect<int32_t> screen(kMargin, kMargin, mWidth - 2 * kMargin, mHeight - 2 * kMargin);
+    const TRect<int32_t> placed = PlaceClearOf(box, PanelsInView(*this), screen, kMargin);
+    if (placed != box) cloud->Move(placed.x, placed.y);
+}
+
+bool MainWidget::GetMapOriginOnScreen(TPoint<float>& point) const
+{
+    if (!mBoard.IsValid() || !mBoard->camera.IsValid()) return false;
+    const float zoom = mBoard->camera->zoom;
+    point = TPoint<float>(-mBoard->camera->position.x * zoom, -mBoard->camera->position.y * zoom);
+    return true;
 }
 
 void MainWidget::PointCloudAt(CloudWidget* cloud, TPoint<float> point)
@@ -714,8 +733,17 @@ void MainWidget::KeepCloudBesideItsItem(CloudWidget* cloud)
     if (!mBoard.IsValid() || !cloud->IsFollowingItem()) return;
     // A cloud fading out still shows, and still stands beside its item.
     if (!cloud->IsShown() && cloud->GetAlpha() <= 0.0f) return;
-    TPoint<float> itemPoint;
-    if (mBoard->GetItemScreenPoint(cloud->targetUid, itemPoint)) cloud->KeepBesideItem(itemPoint);
+    TPoint<float> point;
+    if (!cloud->IsOnMap() && mBoard->GetItemScreenPoint(cloud->targetUid, point)) {
+        cloud->KeepBesideItem(point);
+        return;
+    }
+    // Its item gone (a chest opened and taken away): the cloud stays over the ground its tail points at.
+    if (!GetMapOriginOnScreen(point)) return;
+    if (cloud->IsOnMap())
+        cloud->KeepBesideItem(point);
+    else
+        cloud->FollowMap(point);
 }
 
 void MainWidget::Reset()

@@ -242,11 +242,13 @@ private:
     // The tip of a panel that leaves its place goes with it.
     void HideTipOfLeavingPanel();
     // A cloud that speaks of a map item (the workers' and the chest's, given the item's uid) points its
-    // tail at it, and moves with it on the screen; one of no item stays where the script put it, whole on the
-    // screen.
+    // tail at it, and moves with it on the screen; one of no item stands where the script put it, whole on
+    // the screen and clear of the panels, and then moves with the map, as does one whose item is gone.
     void PlaceBesideItem(CloudWidget* cloud, const AvString& textId, const AvString& uid);
-    // Moves the cloud in from a screen's edge it crosses, a margin inside it.
+    // Moves the cloud in from a screen's edge it crosses, a margin inside it, and off the panels that show.
     void KeepWholeOnScreen(CloudWidget* cloud);
+    // Where the map's origin stands on the screen now; false without a board or camera.
+    bool GetMapOriginOnScreen(TPoint<float>& point) const;
     // Points the cloud's tail at the screen point, the cloud kept a margin inside the screen's edges and
     // beside, not under, the panels that show.
     void PointCloudAt(CloudWidget* cloud, TPoint<float> point);

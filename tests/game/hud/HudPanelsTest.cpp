@@ -1240,17 +1240,50 @@ TEST(CloudTest, CloudsOfAnItemPointTheirTailAtItAndStayBesideItWhileTheCameraScr
     world.Ticks(1);
     EXPECT_EQ(cloud.mX, 290);
 
-    // A chest text without an item stays where it was put; one whose item is gone stays where it was.
+    // A chest text without an item stands where it was put and then goes with the map, its tail on the
+    // same ground (it stood still on the screen, its tail at nothing); so does one whose item is gone.
     world.hud->ShowChestText(330, 280, "HELLO", 3000, "", 2);
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(330, 280));
     board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
     world.Ticks(1);
-    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(330, 280));
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(230, 230)) << "no item";
     board.camera->position = Sexy::TPoint<float>(100.0f, 50.0f);
     world.hud->ShowChestText(330, 280, "HELLO", 3000, chest->uid, 2);
     board.RemoveItemFromArray(yasper::ptr<Sexy::CoreItem>(chest));
+    world.Ticks(1);
     board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
     world.Ticks(1);
-    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(300, 244));
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(200, 194)) << "its item gone";
+}
+
+// A cloud the script puts at a corner of the screen (the lantern's, in the cave) does not cover a panel:
+// it stood over the log's panel at the right edge. It moves the least that clears the panel, and stays whole
+// on the screen.
+TEST(CloudTest, ACloudOfNoItemStandsClearOfThePanels)
+{
+    HudWorld world(kMenuScript);
+    world.Bind();
+    world.hud->Resize(0, 0, 1024, 768);
+    const Sexy::CompetitorSlide& rival = hudtest::ShownRivalPanel(world);
+    const Sexy::TRect<int32_t> panel(rival.mX, rival.mY, 300, 200);
+    Images images(world);
+    SexyImage* picture = images.Add("TEST_CLOUD", 200, 120);
+    for (Sexy::CloudWidget* cloud : {world.hud->GetTopCloud(), world.hud->GetChestCloud()}) {
+        cloud->SetImages(picture, picture);
+        SCOPED_TRACE(cloud->mName);
+        for (const Sexy::TPoint<int32_t> at :
+             {Sexy::TPoint<int32_t>(panel.x + 20, panel.y + 20), Sexy::TPoint<int32_t>(panel.x - 150, panel.y + 100)}) {
+            if (cloud == world.hud->GetTopCloud())
+                world.hud->ShowTopText(at.x, at.y, "HELLO", 3000, "", 0);
+            else
+                world.hud->ShowChestText(at.x, at.y, "HELLO", 3000, "", 2);
+            const Sexy::TRect<int32_t> box(cloud->mX, cloud->mY, cloud->mWidth, cloud->mHeight);
+            ASSERT_EQ(box.width, 200);
+            EXPECT_FALSE(box.Intersects(panel)) << box.x << "," << box.y << " over the panel";
+            EXPECT_TRUE(box.x >= 8 && box.y >= 8 && box.x + box.width <= 1016 && box.y + box.height <= 760)
+                << box.x << "," << box.y << " off the screen";
+        }
+    }
 }
 
 // The tutorial's cloud of an item stands beside it; scrolled off the screen, the item has the cloud at the
@@ -1445,6 +1478,35 @@ protected:
 };
 
 }  // namespace
+
+// A modal box (the pause menu, the exit question) dims what lies below it alike: a speech bubble below it
+// is not drawn while it is up (it stood out bright and pink among the dimmed map), and is again after.
+TEST_F(CloudFontTest, NoBubbleIsDrawnBelowAModalBox)
+{
+    HudWorld world;
+    world.Bind();
+    world.Join();
+    Images images(world);
+    world.installed.host.AddFont(u"FONT_16", font.get());
+    SexyImage* picture = images.Add("TEST_CLOUD", 200, 120);
+    Sexy::CloudWidget& cloud = *world.hud->GetTopCloud();
+    cloud.SetImages(picture, picture);
+    world.hud->ShowTopText(100, 50, "HELLO", 3000, "", 0);
+    for (int i = 0; i < 100; ++i) cloud.Update();
+    const auto drawn = [&cloud] {
+        RecordingGraphics g;
+        cloud.Draw(&g);
+        return g.cels.size() + g.texts.size() + g.strings.size();
+    };
+    ASSERT_GT(drawn(), 0u);
+    Sexy::Widget modal;
+    world.manager.AddWidget(&modal);
+    world.manager.AddBaseModal(&modal, world.manager.mDefaultModalModifier);
+    EXPECT_EQ(drawn(), 0u) << "drawn below the modal box";
+    world.manager.RemoveBaseModal(&modal);
+    EXPECT_GT(drawn(), 0u);
+    world.manager.RemoveWidget(&modal);
+}
 
 TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
 {

@@ -5,6 +5,7 @@
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/SexyImage.h"
+#include "framework/widgets/WidgetManager.h"
 #include "framework/widgets/WidgetMotion.h"
 #include "game/hud/GeneralBar.h"
 #include "game/hud/PanelTools.h"
@@ -93,6 +94,9 @@ void TextBubble::Draw(Graphics* g)
 {
     const int32_t shown = static_cast<int32_t>(mAlpha);
     if (shown <= 0) return;
+    // A modal box (the pause menu, a question) dims all that lies below it alike; a pink or blue bubble
+    // among the dimmed map still stood out as if it were over the box, so none is drawn while one is up.
+    if (mManager && mManager->mBaseModalWidget && mManager->IsBelow(this, mManager->mBaseModalWidget)) return;
     g->SetColor(Color(255, 255, 255, shown));
     g->SetLinearFilter(true);
     g->SetColorizeImages(true);
@@ -226,9 +230,16 @@ void CloudWidget::PointTailAt(const TPoint<float>& point, const TRect<int32_t>& 
          std::clamp(y, area.y, std::max(area.y, area.y + area.height - mHeight)));
 }
 
+void CloudWidget::FollowMap(const TPoint<float>& originPoint)
+{
+    FollowItem(originPoint);
+    mOnMap = true;
+}
+
 void CloudWidget::FollowItem(const TPoint<float>& itemPoint)
 {
     mFollowing = true;
+    mOnMap = false;
     mItemAtPlacing = itemPoint;
     mPlacedAt = TPoint<int32_t>(mX, mY);
     WidgetMotion::SetAway(this, false);

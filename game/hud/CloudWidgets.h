@@ -99,6 +99,11 @@ public:
     void FollowItem(const TPoint<float>& itemPoint);
     void KeepBesideItem(const TPoint<float>& itemPoint);
     bool IsFollowingItem() const { return mFollowing; }
+    // A cloud over the map that speaks of no item (or whose item is gone) stays on the map where it
+    // stands, its tail on the same ground: it follows the screen point of the map's origin as a cloud
+    // beside an item follows the item (KeepBesideItem is then given the origin's point).
+    void FollowMap(const TPoint<float>& originPoint);
+    bool IsOnMap() const { return mFollowing && mOnMap; }
 
     void ShowFade(bool show, int32_t duration) override;
     void Update() override { StepFade(10); }
@@ -136,6 +141,7 @@ private:
     NMsgSystem* mOwnerQueue = nullptr;
     GeneralBar* mGeneral = nullptr;
     bool mFollowing = false;
+    bool mOnMap = false;
     // The item's screen point and the cloud's corner when it was placed.
     TPoint<float> mItemAtPlacing;
     TPoint<int32_t> mPlacedAt;

@@ -18,6 +18,7 @@
 #include "game/level/ILevelGame.h"
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
+#include "game/level/NCamera.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
@@ -445,6 +446,9 @@ void MainWidget::PlaceBesideItem(CloudWidget* cloud, const AvString& textId, con
     TPoint<float> itemPoint;
     if (!mBoard.IsValid() || uid.empty() || !mBoard->GetItemScreenPoint(uid, itemPoint)) {
         KeepWholeOnScreen(cloud);
+        // Its tail points at the ground below it: the cloud stays over that ground as the view scrolls.
+        TPoint<float> origin;
+        if (GetMapOriginOnScreen(origin)) cloud->FollowMap(origin);
         return;
     }
     // A cloud that speaks of an item points its tail at it, wherever the script's place was.
@@ -463,6 +467,21 @@ void MainWidget::KeepWholeOnScreen(CloudWidget* cloud)
     if (mWidth > cloud->mWidth + 2 * kMargin && mHeight > cloud->mHeight + 2 * kMargin)
         cloud->Move(std::clamp(cloud->mX, kMargin, mWidth - kMargin - cloud->mWidth),
                     std::clamp(cloud->mY, kMargin, mHeight - kMargin - cloud->mHeight));
+    // Nor does it cover a panel (the log's at the right edge, the top row, a task card): it stands in the
+    // nearest place of the map clear of them.
+    if (mWidth <= 2 * kMargin || mHeight <= 2 * kMargin) return;
+    const TRect<int32_t> box(cloud->mX, cloud->mY, cloud->mWidth, cloud->mHeight);
+    const TRect<int32_t> screen(kMargin, kMargin, mWidth - 2 * kMargin, mHeight - 2 * kMargin);
+    const TRect<int32_t> placed = PlaceClearOf(box, PanelsInView(*this), screen, kMargin);
+    if (placed != box) cloud->Move(placed.x, placed.y);
+}
+
+bool MainWidget::GetMapOriginOnScreen(TPoint<float>& point) const
+{
+    if (!mBoard.IsValid() || !mBoard->camera.IsValid()) return false;
+    const float zoom = mBoard->camera->zoom;
+    point = TPoint<float>(-mBoard->camera->position.x * zoom, -mBoard->camera->position.y * zoom);
+    return true;
 }
 
 void MainWidget::PointCloudAt(CloudWidget* cloud, TPoint<float> point)
@@ -714,8 +733,17 @@ void MainWidget::KeepCloudBesideItsItem(CloudWidget* cloud)
     if (!mBoard.IsValid() || !cloud->IsFollowingItem()) return;
     // A cloud fading out still shows, and still stands beside its item.
     if (!cloud->IsShown() && cloud->GetAlpha() <= 0.0f) return;
-    TPoint<float> itemPoint;
-    if (mBoard->GetItemScreenPoint(cloud->targetUid, itemPoint)) cloud->KeepBesideItem(itemPoint);
+    TPoint<float> point;
+    if (!cloud->IsOnMap() && mBoard->GetItemScreenPoint(cloud->targetUid, point)) {
+        cloud->KeepBesideItem(point);
+        return;
+    }
+    // Its item gone (a chest opened and taken away): the cloud stays over the ground its tail points at.
+    if (!GetMapOriginOnScreen(point)) return;
+    if (cloud->IsOnMap())
+        cloud->KeepBesideItem(point);
+    else
+        cloud->FollowMap(point);
 }
 
 void MainWidget::Reset()
@@ -753,12 +781,25 @@ void MainWidget::MouseMove(int32_t x, int32_t y)
 void MainWidget::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount)
 {
     if (!mBoard.IsValid() || clickCount == 2 || clickCount == -2) return;
+    // The menu's rows changed under the pointer a moment ago (its building finished, and the menu closed or
+    // lost the row the pointer went for): the click was aimed at that row. On the map it would open what
+    // stands behind the menu or move the view; it does nothing, and its release is not taken either.
+    if (mPopupGoneTick >= 0 && mTickCounter - mPopupGoneTick < kPopupSettleTicks && mPopupGoneRect.Contains(x, y)) {
+        EngineDebugLog("Popup menu changed under the click at %d,%d: the map does not take it", x, y);
+        mSwallowedButton = button;
+        return;
+    }
+    mSwallowedButton = -1;
     if (mPopupMenu->IsShown()) mPopupMenu->Hide();
     mBoard->MouseDown(x, y, button, clickCount);
 }
 
 void MainWidget::MouseUp(int32_t x, int32_t y, int32_t button, int32_t clickCount)
 {
+    if (button == mSwallowedButton) {
+        mSwallowedButton = -1;
+        return;
+    }
     if (mBoard.IsValid()) mBoard->MouseUp(x, y, button, clickCount);
 }
 
@@ -795,6 +836,10 @@ bool MainWidget::RenewPopupMenu()
     const AvArray<AvString> before = mPopupMenu->GetIds();
     const int32_t left = mPopupMenu->mX;
     const int32_t top = mPopupMenu->mY;
+    mPopupGoneRect =
+        TRect<int32_t>(left - kPopupGoneMargin, top - kPopupGoneMargin, mPopupMenu->mWidth + 2 * kPopupGoneMargin,
+                       mPopupMenu->mHeight + 2 * kPopupGoneMargin);
+    mPopupGoneTick = mTickCounter;
     ShowPopupMenu(item, mPopupMenu->GetShowPoint());
     if (!mPopupMenu->IsShown()) return true;
     // The menu keeps its top where it stood, so its first row stays under the pointer; the rows that stay

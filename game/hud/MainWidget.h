@@ -111,7 +111,8 @@ public:
     void HidePopupMenu() override { mPopupMenu->Hide(); }
     // Shows the popup menu afresh for its item when the item's rows changed while it was open (a building
     // finished under it), its top where it stood so the rows that stay keep their places, or closes it when
-    // they cannot: true when it did either.
+    // they cannot: true when it did either. For half a second after, a click where the menu stood before
+    // does not reach the map.
     bool RenewPopupMenu();
     bool IsPopupMenuVisible() override { return mPopupMenu->IsShown(); }
     // The help bubble counts as shown while it fades in or stands; one fading out is already going.
@@ -241,11 +242,13 @@ private:
     // The tip of a panel that leaves its place goes with it.
     void HideTipOfLeavingPanel();
     // A cloud that speaks of a map item (the workers' and the chest's, given the item's uid) points its
-    // tail at it, and moves with it on the screen; one of no item stays where the script put it, whole on the
-    // screen.
+    // tail at it, and moves with it on the screen; one of no item stands where the script put it, whole on
+    // the screen and clear of the panels, and then moves with the map, as does one whose item is gone.
     void PlaceBesideItem(CloudWidget* cloud, const AvString& textId, const AvString& uid);
-    // Moves the cloud in from a screen's edge it crosses, a margin inside it.
+    // Moves the cloud in from a screen's edge it crosses, a margin inside it, and off the panels that show.
     void KeepWholeOnScreen(CloudWidget* cloud);
+    // Where the map's origin stands on the screen now; false without a board or camera.
+    bool GetMapOriginOnScreen(TPoint<float>& point) const;
     // Points the cloud's tail at the screen point, the cloud kept a margin inside the screen's edges and
     // beside, not under, the panels that show.
     void PointCloudAt(CloudWidget* cloud, TPoint<float> point);
@@ -277,6 +280,13 @@ private:
     static constexpr int32_t kPopupSettleTicks = 50;
     AvArray<AvString> mPopupRowsBefore;
     int32_t mPopupRenewedTick = -1;
+    // Where the menu stood before its rows last changed (renewed or closed) and the tick it changed (-1:
+    // never): a click on the map there within kPopupSettleTicks was aimed at a row that went away under it,
+    // and the map does not take it (its press nor its release), see MouseDown.
+    static constexpr int32_t kPopupGoneMargin = 8;
+    TRect<int32_t> mPopupGoneRect;
+    int32_t mPopupGoneTick = -1;
+    int32_t mSwallowedButton = -1;
     BlackWidget* mFakeBackground = nullptr;
     GeneralBar* mGeneralBar = nullptr;
     FaceBar* mEnemyBar = nullptr;

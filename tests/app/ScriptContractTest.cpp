@@ -172,7 +172,7 @@ void RegisterUiClasses(NVm& vm)
 
 // Runs the checker, as the module "contract" beside the user-interface scripts with the native classes
 // they subclass, in a folder of this process.
-void WithUiChecker(const char* folderName, const char* checker, const std::function<void(NVm&)>& run)
+void WithUiChecker(const char* folderName, const std::string& checker, const std::function<void(NVm&)>& run)
 {
     ScriptFolder folder(folderName, {"common", "profiles", "ui_dialogs", "dlg_mgr"});
     std::ofstream("res/scripts/contract.py") << checker;
@@ -194,7 +194,7 @@ struct TextCase {
 };
 
 // The checker's function called once per case, in order, each answer checked.
-void ExpectAnswers(const char* folderName, const char* checker, const char* function,
+void ExpectAnswers(const char* folderName, const std::string& checker, const char* function,
                    const std::vector<TextCase>& cases)
 {
     std::vector<std::string> answers;
@@ -259,7 +259,7 @@ std::string RunHudChecker(const char* folderName, const std::string& checker, co
 
 // The checker's function ("s>s") beside the level rules and the managers, called once per case, in order,
 // each answer checked.
-void ExpectManagersAnswers(const char* folderName, const char* checker, const char* function,
+void ExpectManagersAnswers(const char* folderName, const std::string& checker, const char* function,
                            const std::vector<TextCase>& cases)
 {
     std::vector<std::string> answers;
@@ -746,11 +746,10 @@ def run():
         case('finish ask yes')
 )";
 
-// A farm's yield at each of its levels, against a template whose list is the first level's: what floats up
-// over the farm, "food <amount>", once its first wait is over.
-const char* const kYieldChecker = R"(import managers
-from managers import *
-
+// The native amounts (a stock, a price, a reward) as the scripts read them, for the checkers to append: a
+// kind's amount (0 for a kind not given), whether none is given, and what a price lacks of these amounts
+// (None when they cover it).
+const char* const kAmountsStandIn = R"(
 
 class Amounts:
     def __init__(self, amounts):
@@ -763,6 +762,29 @@ class Amounts:
 
     def Empty(self):
         return len(self.amounts) == 0
+
+    def GetNotEnoughRes(self, price):
+        missing = {}
+        short = 0
+        for kind in price.amounts:
+            missing[kind] = price.amounts[kind] - self.Get(kind)
+            if missing[kind] > 0:
+                short = 1
+        if short == 0:
+            return None
+        return Amounts(missing)
+)";
+
+// The checker with the amounts' stand-in appended.
+std::string WithAmounts(const std::string& checker)
+{
+    return checker + kAmountsStandIn;
+}
+
+// A farm's yield at each of its levels, against a template whose list is the first level's: what floats up
+// over the farm, "food <amount>", once its first wait is over.
+const char* const kYieldChecker = R"(import managers
+from managers import *
 
 
 class Farm:
@@ -828,13 +850,6 @@ STUMPS = {}
 TAKEN = {}
 
 
-class Amounts:
-    def Get(self, kind):
-        if kind == 'boards':
-            return 5
-        return 0
-
-
 class Tree:
     def __init__(self, uid, cell):
         self.uid = uid
@@ -864,7 +879,7 @@ class Sawmill:
         return {'name': 'sawmill1', 'uid': 'mill_7', 'cell': 0, 'locind': 0}[key]
 
     def GetRes(self, res, variant=''):
-        return Amounts()
+        return Amounts({'boards': 5})
 
     def GetAttrBool(self, name):
         return 0
@@ -1782,12 +1797,12 @@ TEST(ScriptContractTest, ARepairIsPaidFromTheStockOrRefusedWithItsReason)
 // An upgraded building yields what its new level makes, not the first level's yield.
 TEST(ScriptContractTest, ABuildingYieldsWhatItsOwnLevelMakes)
 {
-    EXPECT_EQ(RunManagersChecker("yield_contract", kYieldChecker), "food 5 food 10");
+    EXPECT_EQ(RunManagersChecker("yield_contract", WithAmounts(kYieldChecker)), "food 5 food 10");
 }
 
 TEST(ScriptContractTest, ABuildingOutOfItsRawMaterialSaysSoOncePerStop)
 {
-    EXPECT_EQ(RunManagersChecker("idle_contract", std::string(kSawmillStandIns) + kIdleChecker),
+    EXPECT_EQ(RunManagersChecker("idle_contract", WithAmounts(std::string(kSawmillStandIns) + kIdleChecker)),
               "+5|told TIP_SAWMILL_NO_TREE mill_7|idle TIP_SAWMILL_NO_TREE|idle TIP_SAWMILL_NO_TREE|+5|"
               "told TIP_SAWMILL_NO_TREE mill_7");
 }
@@ -1801,7 +1816,7 @@ TEST(ScriptContractTest, ASawmillsAreaLightsOnlyTheTreesItFells)
 
 TEST(ScriptContractTest, ASawmillOutOfTreesPlantsWhereItFelled)
 {
-    EXPECT_EQ(RunManagersChecker("plant_contract", std::string(kSawmillStandIns) + kPlantChecker),
+    EXPECT_EQ(RunManagersChecker("plant_contract", WithAmounts(std::string(kSawmillStandIns) + kPlantChecker)),
               "+5|+5|stump gone tree_2|tree level_1 on c2|+5|reach 1|told TIP_SAWMILL_NO_TREE mill_7|waiting 2");
 }
 
@@ -2802,27 +2817,6 @@ def words(text):
     return ' '.join(out)
 
 
-class Amounts:
-    def __init__(self, amounts):
-        self.amounts = amounts
-
-    def Get(self, kind):
-        if kind in self.amounts:
-            return self.amounts[kind]
-        return 0
-
-    def GetNotEnoughRes(self, price):
-        missing = {}
-        short = 0
-        for kind in price.amounts:
-            missing[kind] = price.amounts[kind] - self.Get(kind)
-            if missing[kind] > 0:
-                short = 1
-        if short == 0:
-            return None
-        return Amounts(missing)
-
-
 class RowsMgr:
     def GetTemplateRes(self, template, kind):
         if kind == SHOP_PRICE and template == 'well':
@@ -2971,7 +2965,7 @@ def act(argument):
 // stock cannot pay says what it lacks, and how much.
 TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheStockLacks)
 {
-    ExpectAnswers("shop_rows_contract", kShopRowsChecker, "act",
+    ExpectAnswers("shop_rows_contract", WithAmounts(kShopRowsChecker), "act",
                   {
                       // The farm needs water and none is; the repair has no place waiting.
                       {"grey", "grey btn_farm;grey btn_repair;"},
@@ -2996,7 +2990,7 @@ TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheSto
 // the last of them. A click on the row picks the building as its button did.
 TEST(ScriptContractTest, TheShopShowsANewBuildingOnceAsARowOfItsList)
 {
-    ExpectAnswers("shop_rows_contract", kShopRowsChecker, "act",
+    ExpectAnswers("shop_rows_contract", WithAmounts(kShopRowsChecker), "act",
                   {
                       {"open", "clear shop_new;"
                                "row sawmill1 can build 0 new 1;hide btn_sawmill;hide pic_sawmill;hide price_sawmill;"
@@ -3016,7 +3010,7 @@ TEST(ScriptContractTest, TheShopShowsANewBuildingOnceAsARowOfItsList)
 // plain; a building that can stand nowhere says why in its place.
 TEST(ScriptContractTest, TheShopsButtonsShowAPriceTheStockCannotPayInRed)
 {
-    ExpectAnswers("shop_rows_contract", kShopRowsChecker, "act",
+    ExpectAnswers("shop_rows_contract", WithAmounts(kShopRowsChecker), "act",
                   {
                       // The food is covered and reads plain; only the boards the stock lacks are red.
                       {"prices", "price_farm UI_SHOP_ROW_NEEDS_WATER;"
@@ -3199,19 +3193,6 @@ from managers import *
 SAID = []
 
 
-class Amounts:
-    def __init__(self, amounts):
-        self.amounts = amounts
-
-    def Get(self, kind):
-        if kind in self.amounts:
-            return self.amounts[kind]
-        return 0
-
-    def Empty(self):
-        return len(self.amounts) == 0
-
-
 class Thing:
     def __init__(self, subtype, reward):
         self.subtype = subtype
@@ -3271,7 +3252,7 @@ TEST(ScriptContractTest, GoldPaidByARepairOrTheLanternIsToldWhereItIsPaid)
         return "flown|told #text#TIP_GOLD_FROM_" + source + "#space#digit#" + std::to_string(gold) +
                "#text#TIP_GOLD_AMOUNT_END#newline#text#TIP_GOLD_COUNTS at " + uid;
     };
-    ExpectManagersAnswers("paid_gold_contract", kPaidGoldChecker, "paid",
+    ExpectManagersAnswers("paid_gold_contract", WithAmounts(kPaidGoldChecker), "paid",
                           {
                               {"bridge,2,0", told("BRIDGE", 2, "the_bridge")},
                               {"house,2,0", told("HOUSE", 2, "the_house")},
@@ -3280,7 +3261,7 @@ TEST(ScriptContractTest, GoldPaidByARepairOrTheLanternIsToldWhereItIsPaid)
                               {"farm,0,5", "flown"},
                               {"bridge,0,0", "silent"},
                           });
-    ExpectManagersAnswers("gold_card_contract", kPaidGoldChecker, "card",
+    ExpectManagersAnswers("gold_card_contract", WithAmounts(kPaidGoldChecker), "card",
                           {
                               {"gold,1,1_1", "TIP_TASK_CARD TIP_GOLD_WHERE_1_1"},
                               {"gold,0,1_2", "TIP_TASK_CARD_NO_MAP TIP_GOLD_WHERE_1_2"},
@@ -3483,22 +3464,19 @@ def place(argument):
     return str(int(at['x'])) + ',' + str(int(at['y']))
 
 
-class Amounts:
-    def __init__(self, text):
-        self.amounts = numbers(text)
-
-    def Get(self, kind):
-        at = 0
-        for entry in PRICE_TEXTS:
-            if entry[0] == kind:
-                return self.amounts[at]
-            at = at + 1
-        return 0
+# The amounts given in the order of PRICE_TEXTS' kinds.
+def amounts_of(text):
+    given = {}
+    at = 0
+    for n in numbers(text):
+        given[PRICE_TEXTS[at][0]] = n
+        at = at + 1
+    return Amounts(given)
 
 
 def price(argument):
     text = ''
-    for item in price_text(Amounts(argument)):
+    for item in price_text(amounts_of(argument)):
         if item == 'comma':
             text = text + ', '
         elif item[0] == 'text':
@@ -3590,7 +3568,7 @@ TEST(ScriptContractTest, ThePlayersDialogTakesBackWhatItSaidOfAChangedName)
 // below or above one of them, whichever clear place is nearest; clear of them it stays where it was asked.
 TEST(ScriptContractTest, ATipKeepsOffThePanelsDrawnOverIt)
 {
-    ExpectAnswers("tip_place_contract", kTipAndPriceChecker, "place",
+    ExpectAnswers("tip_place_contract", WithAmounts(kTipAndPriceChecker), "place",
                   {
                       // The rival's tip asked above (600, 250), the rival's panel at (724, 44).
                       {"600,210,420,40;724,44,298,202", "600,250"},
@@ -3608,7 +3586,7 @@ TEST(ScriptContractTest, ATipKeepsOffThePanelsDrawnOverIt)
 // A price lists its resources each after its name, one after another, as the list of new buildings does.
 TEST(ScriptContractTest, APriceListsItsResourcesAsTheListOfNewBuildingsDoes)
 {
-    ExpectAnswers("price_contract", kTipAndPriceChecker, "price",
+    ExpectAnswers("price_contract", WithAmounts(kTipAndPriceChecker), "price",
                   {
                       {"10,20,0,0", "FOOD 10WOOD 20"},
                       {"0,20,5,0", "WOOD 20STONES 5"},

@@ -366,6 +366,58 @@ TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsTha
     EXPECT_EQ(clicks(), std::vector<std::string>{});
 }
 
+// A menu whose building finishes while the pointer goes for its Cancel: the menu closes, or loses the row,
+// under the pointer. For half a second a click where the menu stood is taken by neither the map's press nor
+// its release (it opened the menu of the house behind it, or moved the view); a click elsewhere is, and so is
+// the same click later.
+TEST(PopupMenuTest, AClickWhereAMenuJustLostItsRowsDoesNotReachTheMap)
+{
+    struct Case {
+        std::initializer_list<const char*> rowsAfter;
+        bool shownAfter;
+    };
+    const Case cases[] = {
+        {{"info"}, true},              // finished: About stays where it stood, Cancel is gone
+        {{"upgrade", "info"}, false},  // About would move: the menu closes
+    };
+    for (const Case& c : cases) {
+        MenuWorld world;
+        world.hud->Resize(0, 0, 1024, 768);
+        yasper::ptr<Sexy::LevelBoard> board(new hudtest::RecordingBoard());
+        auto* recorded = static_cast<hudtest::RecordingBoard*>(board.get());
+        world.hud->LoadEffects(false, board);
+        const yasper::ptr<Sexy::CoreItem> item = world.AddItem();
+        world.SetIds({"info", "cancel"});
+        world.hud->ShowPopupMenu(item, {200.0f, 300.0f});
+        Sexy::PopupMenu& menu = world.Menu();
+        ASSERT_TRUE(menu.IsShown());
+        const int32_t x = menu.mX + menu.mWidth / 2;
+        const int32_t cancelY = menu.mY + menu.mHeight - Sexy::PopupListItem::kHeight / 2;
+        const auto click = [&world, recorded](int32_t atX, int32_t atY) {
+            recorded->calls.clear();
+            world.hud->MouseDown(atX, atY, 1, 1);
+            world.hud->MouseUp(atX, atY, 1, 1);
+            return recorded->calls;
+        };
+        const std::vector<std::string> none;
+        const std::string where = c.shownAfter ? "menu shrunk" : "menu closed";
+
+        world.SetIds(c.rowsAfter);
+        world.Ticks(10);
+        ASSERT_EQ(menu.IsShown(), c.shownAfter) << where;
+        EXPECT_EQ(click(x, cancelY), none) << where;
+        EXPECT_EQ(click(900, 700), (std::vector<std::string>{"down:900,700:1:1", "up:900,700:1:1"}))
+            << where << ": away from the menu a click is taken";
+        world.Ticks(20);
+        EXPECT_EQ(click(x, cancelY), none) << where << ": still within half a second";
+        world.Ticks(30);
+        const std::string at = std::to_string(x) + "," + std::to_string(cancelY);
+        EXPECT_EQ(click(x, cancelY), (std::vector<std::string>{"down:" + at + ":1:1", "up:" + at + ":1:1"}))
+            << where << ": half a second on";
+        world.hud->ReleaseBoard();
+    }
+}
+
 // The sample's icon strip as its asset list draws it: one picture name a cel, "name:state".
 std::vector<std::string> SampleMenuIcons()
 {
@@ -1188,17 +1240,50 @@ TEST(CloudTest, CloudsOfAnItemPointTheirTailAtItAndStayBesideItWhileTheCameraScr
     world.Ticks(1);
     EXPECT_EQ(cloud.mX, 290);
 
-    // A chest text without an item stays where it was put; one whose item is gone stays where it was.
+    // A chest text without an item stands where it was put and then goes with the map, its tail on the
+    // same ground (it stood still on the screen, its tail at nothing); so does one whose item is gone.
     world.hud->ShowChestText(330, 280, "HELLO", 3000, "", 2);
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(330, 280));
     board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
     world.Ticks(1);
-    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(330, 280));
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(230, 230)) << "no item";
     board.camera->position = Sexy::TPoint<float>(100.0f, 50.0f);
     world.hud->ShowChestText(330, 280, "HELLO", 3000, chest->uid, 2);
     board.RemoveItemFromArray(yasper::ptr<Sexy::CoreItem>(chest));
+    world.Ticks(1);
     board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
     world.Ticks(1);
-    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(300, 244));
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(200, 194)) << "its item gone";
+}
+
+// A cloud the script puts at a corner of the screen (the lantern's, in the cave) does not cover a panel:
+// it stood over the log's panel at the right edge. It moves the least that clears the panel, and stays whole
+// on the screen.
+TEST(CloudTest, ACloudOfNoItemStandsClearOfThePanels)
+{
+    HudWorld world(kMenuScript);
+    world.Bind();
+    world.hud->Resize(0, 0, 1024, 768);
+    const Sexy::CompetitorSlide& rival = hudtest::ShownRivalPanel(world);
+    const Sexy::TRect<int32_t> panel(rival.mX, rival.mY, 300, 200);
+    Images images(world);
+    SexyImage* picture = images.Add("TEST_CLOUD", 200, 120);
+    for (Sexy::CloudWidget* cloud : {world.hud->GetTopCloud(), world.hud->GetChestCloud()}) {
+        cloud->SetImages(picture, picture);
+        SCOPED_TRACE(cloud->mName);
+        for (const Sexy::TPoint<int32_t> at :
+             {Sexy::TPoint<int32_t>(panel.x + 20, panel.y + 20), Sexy::TPoint<int32_t>(panel.x - 150, panel.y + 100)}) {
+            if (cloud == world.hud->GetTopCloud())
+                world.hud->ShowTopText(at.x, at.y, "HELLO", 3000, "", 0);
+            else
+                world.hud->ShowChestText(at.x, at.y, "HELLO", 3000, "", 2);
+            const Sexy::TRect<int32_t> box(cloud->mX, cloud->mY, cloud->mWidth, cloud->mHeight);
+            ASSERT_EQ(box.width, 200);
+            EXPECT_FALSE(box.Intersects(panel)) << box.x << "," << box.y << " over the panel";
+            EXPECT_TRUE(box.x >= 8 && box.y >= 8 && box.x + box.width <= 1016 && box.y + box.height <= 760)
+                << box.x << "," << box.y << " off the screen";
+        }
+    }
 }
 
 // The tutorial's cloud of an item stands beside it; scrolled off the screen, the item has the cloud at the
@@ -1393,6 +1478,35 @@ protected:
 };
 
 }  // namespace
+
+// A modal box (the pause menu, the exit question) dims what lies below it alike: a speech bubble below it
+// is not drawn while it is up (it stood out bright and pink among the dimmed map), and is again after.
+TEST_F(CloudFontTest, NoBubbleIsDrawnBelowAModalBox)
+{
+    HudWorld world;
+    world.Bind();
+    world.Join();
+    Images images(world);
+    world.installed.host.AddFont(u"FONT_16", font.get());
+    SexyImage* picture = images.Add("TEST_CLOUD", 200, 120);
+    Sexy::CloudWidget& cloud = *world.hud->GetTopCloud();
+    cloud.SetImages(picture, picture);
+    world.hud->ShowTopText(100, 50, "HELLO", 3000, "", 0);
+    for (int i = 0; i < 100; ++i) cloud.Update();
+    const auto drawn = [&cloud] {
+        RecordingGraphics g;
+        cloud.Draw(&g);
+        return g.cels.size() + g.texts.size() + g.strings.size();
+    };
+    ASSERT_GT(drawn(), 0u);
+    Sexy::Widget modal;
+    world.manager.AddWidget(&modal);
+    world.manager.AddBaseModal(&modal, world.manager.mDefaultModalModifier);
+    EXPECT_EQ(drawn(), 0u) << "drawn below the modal box";
+    world.manager.RemoveBaseModal(&modal);
+    EXPECT_GT(drawn(), 0u);
+    world.manager.RemoveWidget(&modal);
+}
 
 TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
 {

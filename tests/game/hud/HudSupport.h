@@ -232,4 +232,27 @@ inline Sexy::CompetitorSlide& ShownRivalPanel(HudWorld& world)
     return rival;
 }
 
+// A board that records the input it is given.
+class RecordingBoard : public Sexy::LevelBoard {
+public:
+    void KeyChar(char16_t character) override { calls.push_back("char:" + std::to_string(character)); }
+    void KeyDown(int32_t key) override { calls.push_back("key:" + std::to_string(key)); }
+    void MouseLeave() override { calls.push_back("leave"); }
+    void MouseMove(int32_t x, int32_t y) override
+    {
+        calls.push_back("move:" + std::to_string(x) + "," + std::to_string(y));
+    }
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t clicks) override
+    {
+        calls.push_back("down:" + std::to_string(x) + "," + std::to_string(y) + ":" + std::to_string(button) + ":" +
+                        std::to_string(clicks));
+    }
+    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t clicks) override
+    {
+        calls.push_back("up:" + std::to_string(x) + "," + std::to_string(y) + ":" + std::to_string(button) + ":" +
+                        std::to_string(clicks));
+    }
+    std::vector<std::string> calls;
+};
+
 }  // namespace hudtest

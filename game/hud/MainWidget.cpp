@@ -843,10 +843,14 @@ bool MainWidget::RenewPopupMenu()
     ShowPopupMenu(item, mPopupMenu->GetShowPoint());
     if (!mPopupMenu->IsShown()) return true;
     // The menu keeps its top where it stood, so its first row stays under the pointer; the rows that stay
-    // must keep their places too. A menu that cannot so stay (a row moved up or down, or the menu would
-    // now reach off the screen or under a panel) closes rather than put another row under the pointer.
+    // must keep their places too. A menu that cannot so stay (a row moved up or down, another row came where
+    // one stood, or the menu would now reach off the screen or under a panel) closes rather than put another
+    // row under the pointer: a farm's Upgrade that came where its Cancel stood spent the stock on a click
+    // meant for Cancel.
     const AvArray<AvString>& after = mPopupMenu->GetIds();
     bool keeps = true;
+    for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+        if (before[i] != after[i]) keeps = false;
     for (size_t i = 0; i < after.size() && keeps; ++i)
         for (size_t j = 0; j < before.size(); ++j)
             if (before[j] == after[i] && i != j) keeps = false;

@@ -293,8 +293,10 @@ TEST(PopupMenuTest, RowsDrawTheirBackgroundAndIconCelByAvailabilityAndHover)
 // A building that finishes (or whose repair begins) while its menu is open: the menu shows its present rows,
 // and a click on a row from before reaches no action that would now do nothing while the menu closed. The
 // menu keeps its top where it stood, so the rows that stay keep their places under the pointer (a forester's
-// About once slid down to where its Cancel had been, and the click meant for Cancel opened About), and a
-// click just after the change on a row that was not there a moment before does nothing.
+// About once slid down to where its Cancel had been, and the click meant for Cancel opened About). A row that
+// would come where another stood closes the menu (a farm's Upgrade came where its Cancel had been, and the
+// click meant for Cancel spent the stock on the upgrade), and a click just after the change on a row that was
+// not there a moment before does nothing.
 TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsThatStayInPlace)
 {
     MenuWorld world;
@@ -304,10 +306,7 @@ TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsTha
     world.hud->ShowPopupMenu(item, {200.0f, 300.0f});
     Sexy::PopupMenu& menu = world.Menu();
     ASSERT_TRUE(menu.IsShown());
-    const int32_t left = menu.mX;
-    const int32_t top = menu.mY;
     const int32_t step = menu.GetList()->mHeight / 2 - Sexy::PopupListItem::kOverlap / 2;
-    const int32_t cancelTop = top + menu.GetList()->mY + step;
     world.TakeLog();
     const auto ids = [&menu] {
         std::string text;
@@ -325,8 +324,22 @@ TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsTha
         return heard;
     };
 
-    // Finished under the menu: a click on its Cancel shows the finished building's rows instead, About where
-    // it stood; the row that came where Cancel stood takes no click at once, and does half a second later.
+    // Finished under the menu, with an action of its own where Cancel stood: a click on Cancel closes the
+    // menu and does nothing, whatever the new row would have done.
+    world.SetIds({"info", "upgrade", "area"});
+    world.hud->ListClicked("idPopupList", 1, 1);
+    EXPECT_FALSE(menu.IsShown()) << ids();
+    EXPECT_EQ(clicks(), std::vector<std::string>{}) << "the click meant for Cancel reached the new row";
+    settle();
+
+    // Rows that come below the rows that stay: the menu shows them, its top where it stood; the rows that
+    // came take no click at once, and do half a second later.
+    world.SetIds({"info"});
+    world.hud->ShowPopupMenu(item, {200.0f, 300.0f});
+    ASSERT_TRUE(menu.IsShown());
+    const int32_t left = menu.mX;
+    const int32_t top = menu.mY;
+    const int32_t secondTop = top + menu.GetList()->mY + step;
     world.SetIds({"info", "upgrade", "area"});
     world.hud->ListClicked("idPopupList", 1, 1);
     EXPECT_TRUE(menu.IsShown());
@@ -342,13 +355,13 @@ TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsTha
     EXPECT_EQ(clicks(), std::vector<std::string>{"click:upgrade"});
 
     // Without a click, the open menu takes the new rows within a tenth of a second; About stays at the top
-    // and nothing of the menu is left where Cancel and the others stood.
+    // and nothing of the menu is left where the rows below it stood.
     world.SetIds({"info"});
     for (int i = 0; i < 10; ++i) world.hud->Update();
     EXPECT_TRUE(menu.IsShown());
     EXPECT_EQ(ids(), "info ");
     EXPECT_EQ(menu.mY, top) << "About stays where it stood";
-    EXPECT_LE(menu.mY + menu.mHeight - Sexy::PopupListItem::kOverlap, cancelTop) << "no row where Cancel stood";
+    EXPECT_LE(menu.mY + menu.mHeight - Sexy::PopupListItem::kOverlap, secondTop) << "no row where Upgrade stood";
     settle();
 
     // Rows that would move to another place: the menu closes rather than put another row under the pointer.

@@ -546,6 +546,9 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                                       (id == "price_quarry" ? Text("COLOR_PRICE_SHORT") : std::u16string()) +
                                       Text("WOOD") + u"25" +
                                       (id == "price_quarry" ? Text("COLOR_PLAIN") : std::u16string()));
+                    // The shop's foot with its longest line, the raider's.
+                    if (entry.first == "BuildingsMenu" && id == "shop_hint")
+                        text->SetText(Text("UI_SHOP_REPAIR_RAIDER"));
                     // The newest letter's body, under the list of letters.
                     if (entry.first == "LettersDlg" && id == "body") text->SetText(Text("LETTER_ELDER_BODY"));
                     // The time-up box's longer reason: the rival won.

@@ -48,6 +48,7 @@
 #include "script/bridge/TpStrings.h"
 #include "script/lib/Builtins.h"
 #include "script/services/SignalsScriptClass.h"
+#include "ui/NButton.h"
 #include "ui/NEdit.h"
 #include "ui/NImage.h"
 #include "ui/NList.h"
@@ -256,6 +257,9 @@ tp_obj DlgSetText(tp_machine* tp)
     NControl* control = dialog->FindControl(id).get();
     if (auto* label = dynamic_cast<NText*>(control)) label->SetText(text);
     if (auto* bar = dynamic_cast<NProgressBar*>(control)) bar->SetText(text);
+    // A button's label may name what it acts on now (the shop's repair, the bridge or the house); the
+    // language's reload gives it its description's label again.
+    if (auto* button = dynamic_cast<NButton*>(control)) button->mLabel = text;
     return tp_None;
 }
 

@@ -183,6 +183,8 @@ tp_obj MgrGetLettersList(tp_machine* tp)
         return MakeTpDict(tp, [&](const tp_obj& entry) {
             tp_set(tp, entry, tp_make_string("index"), tp_number(i));
             tp_set(tp, entry, tp_make_string("uid"), Text(tp, letter.uid));
+            // The letter's title in its rich-text code form: the letters box finds the body that goes with it.
+            tp_set(tp, entry, tp_make_string("text"), Text(tp, letter.text));
             tp_set(tp, entry, tp_make_string("cur_location"),
                    Flag(board && letter.location == board->GetCurrentLocation()));
             tp_set(tp, entry, tp_make_string("is_dlg"), Flag(letter.is_dlg));

@@ -1405,6 +1405,9 @@ class Screen(Hud):
     def GetWidth(self, panel):
         return 260
 
+    def GetHeight(self, panel):
+        return 60
+
     def ShowTips(self, text, x, y):
         ids = []
         for part in text:
@@ -1559,6 +1562,20 @@ def panels():
     phase()
     raider.is_going_home = 1
     screen.show_panels()
+    return ' '.join(SAID)
+
+
+def inventory_tips():
+    reset_items()
+    start_level(1, 2)
+    screen = new_screen()
+    for held in [0, 1, 0]:
+        if held:
+            add_quest_item(LANTERN_ITEM)
+        else:
+            remove_quest_item(LANTERN_ITEM)
+        screen.zone = ''
+        screen.on_zone('inventory')
     return ' '.join(SAID)
 
 
@@ -1745,8 +1762,8 @@ TEST(ScriptContractTest, EachTaskCardShowsWhereItsTaskIsOnTheMap)
 TEST(ScriptContractTest, TheHelpBubbleAdvisesOnlyTheTasksNotYetDone)
 {
     EXPECT_EQ(RunHudChecker("hud_advice_contract", kHudChecker, "advice"),
-              "help WELL_FARM BRIDGE GOLD_CHEST_MEADOW | "
-              "help FARM GOLD_CHEST_MEADOW help FARM GOLD_HOUSE help FARM | "
+              "help WELL_FARM BRIDGE GOLD_CHEST_RIVER | "
+              "help FARM GOLD_CHEST_RIVER help FARM GOLD_HOUSE help FARM | "
               "help ALL_DONE | "
               "help LANTERN QUARRY GOLD_CHEST_HOURGLASS help LANTERN QUARRY GOLD_CHEST help QUARRY GOLD_CHEST "
               "help 1_2_NO_CLOCK | "
@@ -1760,6 +1777,14 @@ TEST(ScriptContractTest, AfterBuildModeTheRaidersPortraitComesBackOnlyWhileHeIsT
     EXPECT_EQ(RunHudChecker("hud_panels_contract", kHudChecker, "panels"),
               "in workers_bar in task_1 in task_2 in task_3 in inventory in enemy_bar in face_bar | "
               "in workers_bar in task_1 in task_2 in task_3 in inventory in face_bar");
+}
+
+// The inventory's tip says what the inventory is while it is empty, without naming a thing still to be
+// found; with the lantern in it, the lantern's own tip says what it is and where it is used.
+TEST(ScriptContractTest, TheInventorysTipNamesOnlyTheThingsItHolds)
+{
+    EXPECT_EQ(RunHudChecker("hud_inventory_contract", kHudChecker, "inventory_tips"),
+              "TIP_INVENTORY TIP_ITEM_LANTERN TIP_INVENTORY");
 }
 
 // The pause menu, however it opens (the HUD's menu button, Escape, the program's call when the window
@@ -2358,10 +2383,11 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
         return shown.replace(shown.rfind("select "), std::string::npos, select);
     };
     // The relaxed mode, switched on, is the player's mode at once: no row has a time limit any more, and
-    // the level chosen stays chosen.
+    // the level chosen stays chosen. The level without a clock of its own says so as before; the timed one
+    // names the mode that takes its clock off.
     const std::string relaxed =
         "row level_1_1 1 UI_LEVEL_DONE     UI_NO_TIME_LIMIT ;text name_level_1_1 LVL_1_1 ;"
-        "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_NO_TIME_LIMIT ;"
+        "image mark_level_1_1 IMG_LVL_MARKS,0;show mark_level_1_1 1;row level_1_2 1 UI_RELAX_SHORT ;"
         "text name_level_1_2 LVL_1_2 ;show mark_level_1_2 0;";
     // The rows with a saved game: in place of the saved level's second line, where it was saved (a level won
     // before keeps its check).
@@ -2867,7 +2893,7 @@ class RowsShop(BuildingsMenu):
         return 1
 
     def HasActiveMapPlaces(self, template, subtype):
-        return 0
+        return flag(self.bridge and template == 'bridge1')
 
     def DisableWidget(self, id, off):
         if off:
@@ -2896,7 +2922,7 @@ class RowsShop(BuildingsMenu):
         pass
 
     def SetText(self, id, text):
-        if id[:6] == 'price_':
+        if id[:6] == 'price_' or id == 'btn_repair':
             PRICES.append(id + ' ' + words(text))
 
     def ListClear(self, id):
@@ -2931,6 +2957,11 @@ def act(argument):
         PRICES.pop()
     dlg = RowsShop()
     dlg.raider = 0
+    dlg.bridge = 0
+    # The bridge waits for its repair.
+    if argument[:7] == 'bridge ':
+        dlg.bridge = 1
+        argument = argument[7:]
     # The raider camps by the house: the workers cannot reach it.
     if argument[:7] == 'raider ':
         dlg.raider = 1
@@ -3013,28 +3044,38 @@ TEST(ScriptContractTest, TheShopsButtonsShowAPriceTheStockCannotPayInRed)
     ExpectAnswers("shop_rows_contract", WithAmounts(kShopRowsChecker), "act",
                   {
                       // The food is covered and reads plain; only the boards the stock lacks are red.
-                      {"prices", "price_farm UI_SHOP_ROW_NEEDS_WATER;"
+                      {"prices", "price_farm space UI_SHOP_ROW_NEEDS_WATER;"
                                  "price_forester FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                  "price_sawmill FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                  "price_quarry FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                  "price_well FOOD 10;"
-                                 "price_repair FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN"},
+                                 "price_repair FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                 "btn_repair UI_REPAIR_HOUSE"},
                       // A sawmill's boards kept for the quarry's task, outside the well's price: the well
                       // cannot be paid, and its whole price is red.
-                      {"keep prices", "price_farm UI_SHOP_ROW_NEEDS_WATER;"
+                      {"keep prices", "price_farm space UI_SHOP_ROW_NEEDS_WATER;"
                                       "price_forester FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                       "price_sawmill FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                       "price_quarry FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                       "price_well COLOR_PRICE_SHORT FOOD 10 COLOR_PLAIN;"
-                                      "price_repair FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN"},
+                                      "price_repair FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                      "btn_repair UI_REPAIR_HOUSE"},
                       // The house the raider keeps the workers off: its repair row says so in place of its
                       // price, as the farm's says it needs water.
-                      {"raider prices", "price_farm UI_SHOP_ROW_NEEDS_WATER;"
+                      {"raider prices", "price_farm space UI_SHOP_ROW_NEEDS_WATER;"
                                         "price_forester FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                         "price_sawmill FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                         "price_quarry FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                         "price_well FOOD 10;"
-                                        "price_repair UI_SHOP_ROW_RAIDER"},
+                                        "price_repair space UI_SHOP_ROW_RAIDER;btn_repair UI_REPAIR_HOUSE"},
+                      // The bridge waits for its repair: the repair button names it.
+                      {"bridge prices", "price_farm space UI_SHOP_ROW_NEEDS_WATER;"
+                                        "price_forester FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                        "price_sawmill FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                        "price_quarry FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                        "price_well FOOD 10;"
+                                        "price_repair FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                        "btn_repair UI_REPAIR_BRIDGE"},
                   });
 }
 
@@ -3603,7 +3644,7 @@ TEST(ScriptContractTest, TheBuildingDialogTellsTheYieldOfTheBuildingsLevelAndOfI
                   {
                       {"level_1;every=20,makes_food=5,upgrade=1,upgrade_boards=30,upgrade_bricks=10,next_food=10",
                        "ABOUT_FARM1 / UI_ABOUT_LEVEL 1 / UI_ABOUT_MAKES FOOD 5 UI_ABOUT_EVERY 20 UI_ABOUT_SECONDS "
-                       "/ UI_ABOUT_WATER / UI_ABOUT_UPGRADE WOOD 30 , STONES 10 "
+                       "/ UI_ABOUT_WATER / UI_ABOUT_UPGRADE WOOD 30 STONES 10 "
                        "/ UI_ABOUT_NEXT FOOD 10 UI_ABOUT_EVERY 20 UI_ABOUT_SECONDS "},
                       {"level_2;idle=,every=20,makes_food=10,upgrade=0",
                        "ABOUT_FARM1 / UI_ABOUT_LEVEL 2 / UI_ABOUT_MAKES FOOD 10 UI_ABOUT_EVERY 20 UI_ABOUT_SECONDS "
@@ -3804,14 +3845,18 @@ class LettersMgr(FakeMgr):
         DONE.append('view ' + uid)
 
 
-# One letter, "uid:cur_location" (an empty uid before the colon for a letter naming no place): the line the
-# letters box adds for it (clickable, greyed), then what a click on that line does.
+# One letter, "uid:cur_location[:title text id]" (an empty uid before the colon for a letter naming no
+# place): the line the letters box adds for it (clickable, greyed), the body it shows under the list, then
+# what a click on that line does.
 def letter_line(case):
     while len(DONE) > 0:
         DONE.pop()
     parts = case.split(':')
+    title = ''
+    if len(parts) > 2:
+        title = '#text#' + parts[2]
     letter = {'index': 0, 'uid': parts[0], 'cur_location': int(parts[1]), 'is_dlg': 0, 'secret_header': '',
-              'secret_body': ''}
+              'secret_body': '', 'text': title}
 
     base = DIALOG_CLASSES['LettersDlg']
 
@@ -3826,6 +3871,9 @@ def letter_line(case):
 
         def ListAddLetter(self, list_id, index, clickable, greyed):
             DONE.append('line clickable ' + str(int(clickable)) + ' greyed ' + str(int(greyed)))
+
+        def SetText(self, id, text):
+            DONE.append(id + ' ' + str(text[0][1]))
 
     dlg = Fake(letter)
     dlg.on_added()
@@ -3908,15 +3956,19 @@ TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
 
 // A letter's line lights up under the mouse only when a click on it does something: a letter naming a place
 // of the location in view shows that place; a letter of the other location, or one naming no place, is a
-// plain line that a click leaves alone.
-TEST(ScriptContractTest, ALetterLineIsClickableOnlyWhenAClickShowsItsPlace)
+// plain line that a click leaves alone. Under the list the box shows the body of the newest letter with one.
+TEST(ScriptContractTest, ALetterLineIsClickableOnlyWhenAClickShowsItsPlaceAndTheBoxShowsItsBody)
 {
     ExpectAnswers("letters_contract", kEscapeChecker, "letter_line",
                   {
-                      {"lantern_post:1", "line clickable 1 greyed 0;close LettersDlg;view lantern_post;"},
-                      {"lantern_post:0", "line clickable 0 greyed 1;"},
-                      {":1", "line clickable 0 greyed 0;"},
-                      {":0", "line clickable 0 greyed 1;"},
+                      {"lantern_post:1", "line clickable 1 greyed 0;body ;close LettersDlg;view lantern_post;"},
+                      {"lantern_post:0", "line clickable 0 greyed 1;body ;"},
+                      {":1", "line clickable 0 greyed 0;body ;"},
+                      {":0", "line clickable 0 greyed 1;body ;"},
+                      // The lantern's letter has a body under the list; a title without one leaves it empty.
+                      {"lantern_post:1:LETTER_ELDER", "line clickable 1 greyed 0;body LETTER_ELDER_BODY;"
+                                                      "close LettersDlg;view lantern_post;"},
+                      {":1:LETTER_OTHER", "line clickable 0 greyed 0;body ;"},
                   });
 }
 

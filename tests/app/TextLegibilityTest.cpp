@@ -546,6 +546,11 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                                       (id == "price_quarry" ? Text("COLOR_PRICE_SHORT") : std::u16string()) +
                                       Text("WOOD") + u"25" +
                                       (id == "price_quarry" ? Text("COLOR_PLAIN") : std::u16string()));
+                    // The shop's foot with its longest line, the raider's.
+                    if (entry.first == "BuildingsMenu" && id == "shop_hint")
+                        text->SetText(Text("UI_SHOP_REPAIR_RAIDER"));
+                    // The newest letter's body, under the list of letters.
+                    if (entry.first == "LettersDlg" && id == "body") text->SetText(Text("LETTER_ELDER_BODY"));
                     // The time-up box's longer reason: the rival won.
                     if (entry.first == "LevelFailedDlg" && id == "reason") text->SetText(Text("UI_LEVEL_FAILED_RIVAL"));
                 }
@@ -777,7 +782,7 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
         const std::vector<std::vector<std::string>> helps = {
             {"TIP_HELP_1_1"},
             {"TIP_HELP_1_2"},
-            {"TIP_HELP_WELL_FARM", "TIP_HELP_BRIDGE", "TIP_HELP_GOLD_CHEST_MEADOW"},
+            {"TIP_HELP_WELL_FARM", "TIP_HELP_BRIDGE", "TIP_HELP_GOLD_CHEST_RIVER"},
             {"TIP_HELP_LANTERN", "TIP_HELP_QUARRY", "TIP_HELP_GOLD_CHEST_HOURGLASS"},
             {"TIP_HELP_FARM", "TIP_HELP_GOLD_HOUSE"},
             {"TIP_HELP_ALL_DONE"}};
@@ -838,7 +843,8 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
         const std::pair<const char*, int32_t> tips[] = {
             {"TIP_BAR_POWER", 660},   {"TIP_BAR_SPEED", 690},    {"TIP_BAR_ORATORY", 720}, {"TIP_RIVAL", 250},
             {"TIP_RES_COUNTER", 300}, {"TIP_WORKERS_DIAL", 140}, {"TIP_BONUS_TIME", 660},  {"TIP_INVENTORY", 570},
-            {"TIP_RAIDER_FACE", 570}, {"TIP_RIVAL_SHARES", 300}, {"TIP_RIVAL_BARS", 300},  {"TIP_LEVEL_BADGE", 700}};
+            {"TIP_RAIDER_FACE", 570}, {"TIP_RIVAL_SHARES", 300}, {"TIP_RIVAL_BARS", 300},  {"TIP_LEVEL_BADGE", 700},
+            {"TIP_ITEM_LANTERN", 570}};
         for (const auto& tip : tips) {
             hud.ShowTips(150, tip.second, true, lines(Text(tip.first)));
             showAlone(hud.GetTips(), std::string("the tip ") + tip.first);

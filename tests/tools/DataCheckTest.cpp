@@ -390,14 +390,14 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<String id=\"UI_SHOP_ROW_NO_GRANITE\">Здесь нет гранита.</String></Properties>");
          },
          "texts: strings_ru.xml: UI_SHOP_NO_GRANITE does not call it what TIP_RES_STONES does (\"Гранит\")"},
-        {"a saved game's note that does not say how to take it up",
+        {"the two saved-game notes in two forms",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/strings_en.xml",
-                       "<Properties><String id=\"UI_CONTINUE\">Continue</String>"
-                       "<String id=\"UI_LEVEL_SAVED\">^1A4A9A^Saved game^oldclr^</String></Properties>");
+                       "<Properties><String id=\"UI_LEVEL_SAVED\">^1A4A9A^Saved: Continue takes it up^oldclr^</String>"
+                       "<String id=\"UI_LEVEL_SAVED_BELOW\">^1A4A9A^Saved in the cave^oldclr^</String></Properties>");
          },
-         "texts: strings_en.xml: UI_LEVEL_SAVED does not name the button that takes the game up, UI_CONTINUE "
-         "(\"Continue\")"},
+         "texts: strings_en.xml: UI_LEVEL_SAVED (\"Saved: Continue takes it up\") and UI_LEVEL_SAVED_BELOW (\"Saved in "
+         "the cave\") are not one note that differs only in the place"},
         {"a fog refusal that does not say what lifts the fog",
          [](const std::string& run) {
              WriteTemplates(run, "<template name=\"bridge1\"><variant index=\"0\" name=\"level_1\"><attributes>"

@@ -80,6 +80,20 @@ const struct {
 // title named it one way while the foreman's cloud and the button's tip named it another).
 const char* const kShopMentions[] = {"TIP_SHOP_BUTTON", "TUT_BUILD_WELL", "TIP_RES_COUNTER"};
 
+// A note's words without its colour codes ("^1A4A9A^Saved in the cave^oldclr^" gives "Saved in the cave").
+std::string NoteWords(const std::string& text)
+{
+    std::string words;
+    bool code = false;
+    for (const char c : text) {
+        if (c == '^')
+            code = !code;
+        else if (!code)
+            words += c;
+    }
+    return words;
+}
+
 void CheckLanguage(CheckContext& ctx, const std::string& file, const Texts& texts, bool guillemets)
 {
     const auto find = [&texts](const char* id) {
@@ -126,12 +140,14 @@ void CheckLanguage(CheckContext& ctx, const std::string& file, const Texts& text
                             named.substr(0, named.find(':')) + "\")");
         }
     }
-    // The level choice's note on a level with a saved game says how to take it up: the Continue button's
-    // name ("Saved game" alone left the player to guess).
-    const std::string saved = find("UI_LEVEL_SAVED"), resume = find("UI_CONTINUE");
-    if (!saved.empty() && !resume.empty() && Folded(saved).find(Folded(resume)) == std::u32string::npos)
-        ctx.Problem(file + ": UI_LEVEL_SAVED does not name the button that takes the game up, UI_CONTINUE (\"" +
-                    resume + "\")");
+    // The level choice's two notes on a saved game, saved on the map and saved below it, are one form that
+    // differs only in its last word, the place ("Saved: Continue takes it up" beside "Saved in the cave"
+    // read as two kinds of save).
+    const std::string onMap = NoteWords(find("UI_LEVEL_SAVED")), below = NoteWords(find("UI_LEVEL_SAVED_BELOW"));
+    if (!onMap.empty() && !below.empty() &&
+        (onMap.substr(0, onMap.rfind(' ')) != below.substr(0, below.rfind(' ')) || onMap == below))
+        ctx.Problem(file + ": UI_LEVEL_SAVED (\"" + onMap + "\") and UI_LEVEL_SAVED_BELOW (\"" + below +
+                    "\") are not one note that differs only in the place");
     for (const auto& word : kPriceWords) {
         const std::string price = find(word.priceWord), counter = find(word.counterTip);
         if (!price.empty() && !counter.empty() && Folded(price) != Folded(counter))

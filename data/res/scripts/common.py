@@ -22,7 +22,8 @@ UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAI
               'COLOR_RED', 'UI_ABOUT_LEVEL', 'UI_ABOUT_WAITS', 'UI_ABOUT_MAKES', 'UI_ABOUT_EVERY', 'UI_ABOUT_SECONDS',
               'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_ABOUT_NEXT', 'UI_ABOUT_IDLE_NO_TREE',
               'UI_ABOUT_IDLE_NO_GRANITE', 'UI_SHOP_NEW',
-              'UI_SHOP_REPAIR_OF', 'UI_LEVEL_FAILED_RIVAL', 'COLOR_PLAIN',
+              'UI_SHOP_REPAIR_OF', 'UI_LEVEL_FAILED_RIVAL', 'COLOR_PLAIN', 'UI_REPAIR_BRIDGE', 'UI_REPAIR_HOUSE',
+              'LETTER_ELDER_BODY',
               'UI_SHOP_LATER_FIRST', 'UI_SHOP_LATER_STILL']
 
 # The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the

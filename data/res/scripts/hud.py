@@ -98,6 +98,22 @@ GENERAL_TIPS = {'power': ['TIP_BAR_POWER', 150, 65], 'speed': ['TIP_BAR_SPEED', 
                 'help_button': ['TIP_HELP_BUTTON', 355, 74], 'menu_button': ['TIP_MENU_BUTTON', 306, 122]}
 
 
+# The tip of a thing in the inventory: what it is and where it is used.
+INVENTORY_ITEM_TIPS = {'lantern': 'TIP_ITEM_LANTERN'}
+
+
+# The inventory's tip: while it holds nothing, what the inventory is; else each thing's own tip (naming a
+# thing before it is found would give the find away).
+def inventory_tip_ids():
+    ids = []
+    for name in INVENTORY_ITEM_TIPS:
+        if quest_item_count(name) > 0:
+            ids.append(INVENTORY_ITEM_TIPS[name])
+    if len(ids) == 0:
+        return ['TIP_INVENTORY']
+    return ids
+
+
 def panel_tip(zone):
     for entry in PANEL_TIPS:
         if entry[0] == zone:
@@ -610,8 +626,11 @@ class Hud(UI_class):
         handle = self.GetWidget(entry[0])
         w = self.GetWidth(handle)
         h = self.GetHeight(handle)
+        ids = entry[1]
+        if entry[0] == 'inventory':
+            ids = inventory_tip_ids()
         text = []
-        for id in entry[1]:
+        for id in ids:
             if len(text) > 0:
                 text.append('newline')
             text.append(['text', id])

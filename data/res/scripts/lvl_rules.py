@@ -73,7 +73,7 @@ RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIG
                  'TUT_BUILD_FARM', 'TUT_GATHER_GOLD', 'TIP_CHEST_GOLD', 'TIP_CHEST_GOLD_HOURGLASS', 'TIP_RED_GEM',
                  'TIP_NO_WORKER', 'TIP_NEED_LANTERN', 'TIP_NIGHT_SHOP', 'TIP_HELP_1_1', 'TIP_HELP_1_2',
                  'TIP_HELP_1_2_NO_CLOCK', 'TIP_HELP_WELL_FARM', 'TIP_HELP_FARM', 'TIP_HELP_BRIDGE', 'TIP_HELP_LANTERN',
-                 'TIP_HELP_QUARRY', 'TIP_HELP_GOLD_CHEST_HOURGLASS', 'TIP_HELP_GOLD_CHEST_MEADOW',
+                 'TIP_HELP_QUARRY', 'TIP_HELP_GOLD_CHEST_HOURGLASS', 'TIP_HELP_GOLD_CHEST_RIVER',
                  'TIP_HELP_GOLD_CHEST', 'TIP_HELP_GOLD_HOUSE', 'TIP_HELP_ALL_DONE', 'TIP_LANTERN_TAKEN', 'TIP_IN_FOG',
                  'TIP_IN_FOG_NO_BRIDGE',
                  'TIP_RAIDER_BLOCKS', 'TIP_BAR_POWER',
@@ -87,7 +87,7 @@ RULES_STRINGS = ['TASK_BUILD_FARM', 'TASK_REPAIR_BRIDGE', 'TASK_GOLD', 'TASK_LIG
                  'TIP_RES_BOARDS', 'TIP_RES_BRICKS', 'TIP_RES_SILVER', 'TIP_RES_SILVER_NOT_GOLD', 'TIP_GOLD_ABOUT',
                  'TIP_RES_WOOD', 'TIP_RES_STONES', 'TIP_RES_ORE',
                  'TIP_RES_COUNTER', 'TIP_RES_RAW_COUNTER', 'TIP_WORKER_FACE', 'TIP_LEVEL_BADGE',
-                 'TIP_SHOP_BUTTON', 'TIP_HELP_BUTTON', 'TIP_MENU_BUTTON']
+                 'TIP_SHOP_BUTTON', 'TIP_HELP_BUTTON', 'TIP_MENU_BUTTON', 'TIP_INVENTORY', 'TIP_ITEM_LANTERN']
 
 # The picture of each task in its panel, by the task's name: the small "icon" of a building's template
 # ("name" or "name:variant"), or a picture. The task's slot carries it as its extra values "picture" and
@@ -466,7 +466,7 @@ def task_advice(key, name, clock, gold_at):
             if clock and rules_for(key)['time_bonus'] > 0:
                 return 'TIP_HELP_GOLD_CHEST_HOURGLASS'
             if key == '1_1':
-                return 'TIP_HELP_GOLD_CHEST_MEADOW'
+                return 'TIP_HELP_GOLD_CHEST_RIVER'
             return 'TIP_HELP_GOLD_CHEST'
         if gold_at == 'house':
             return 'TIP_HELP_GOLD_HOUSE'

@@ -810,14 +810,17 @@ def locked_text(row):
     return [['text', 'UI_LEVEL_LOCKED']]
 
 
-# A timed level's time limit from its settings; a level whose clock does not run (the first one, or any in
-# the relaxed mode) says so.
+# A timed level's time limit from its settings. A level that has no clock of its own says so whatever the
+# mode; a timed level in the relaxed mode names the mode that takes its clock off, so that the row of an
+# untimed level beside an unticked relaxed box does not read as the mode's doing.
 def level_time_text(mgr, row_id, relax):
     level = campaign_level(row_id)
     if level == None:
         return ''
-    if relax or untimed_level(level['episode'], level['level']):
+    if untimed_level(level['episode'], level['level']):
         return [['text', 'UI_NO_TIME_LIMIT']]
+    if relax:
+        return [['text', 'UI_RELAX_SHORT']]
     settings = mgr.GetLevelSettings(level['episode'], level['level'], 0)
     if not ('time' in settings) or int(settings['time']) <= 0:
         return ''
@@ -972,14 +975,13 @@ def building_about(dlg, template, variant, params):
 IDLE_ABOUT = {'TIP_SAWMILL_NO_TREE': 'UI_ABOUT_IDLE_NO_TREE', 'TIP_QUARRY_NO_GRANITE': 'UI_ABOUT_IDLE_NO_GRANITE'}
 
 
-# A list of amounts the parameters carry (prefix + resource name -> amount), written as a price is.
+# A list of amounts the parameters carry (prefix + resource name -> amount), written as a price is: no
+# comma between them, as on the shop's rows.
 def amounts_text(params, prefix):
     text = []
     for kind in PRICE_TEXTS:
         amount = param_text(params, prefix + kind[0])
         if amount != '' and int(amount) > 0:
-            if len(text) > 0:
-                text.append('comma')
             text = text + [['text', kind[1]], ['digit', int(amount)]]
     return text
 
@@ -1002,6 +1004,8 @@ SHOP_BUTTONS = {'btn_farm': 'farm1', 'btn_forester': 'forester1', 'btn_sawmill':
 # The repair button's buildings, each [template, subtype] of a place on the map that waits for it: the button
 # repairs the first whose place waits in reach (the house when none does).
 REPAIR_PLACES = [['bridge1', 'bridge'], ['house1', 'house']]
+# The repair button's name for each place it repairs.
+REPAIR_LABELS = {'bridge1': 'UI_REPAIR_BRIDGE', 'house1': 'UI_REPAIR_HOUSE'}
 # The picture and price controls of each button: pic_<row>, price_<row>.
 SHOP_ROWS = {'btn_farm': 'farm', 'btn_forester': 'forester', 'btn_sawmill': 'sawmill', 'btn_quarry': 'quarry',
              'btn_well': 'well', 'btn_repair': 'repair'}
@@ -1130,8 +1134,10 @@ class BuildingsMenu(GenericDlg):
         self.SetTemplate('pic_' + row, template, SHOP_VARIANT, ['default'])
         price = shop_price_res(self.mgr, template)
         reason = shop_nowhere_reason(self, template)
+        # A reason stands where the price would, one space in as a price line begins (its resource words
+        # lead with a space), so that the rows' second lines start alike.
         if reason != '':
-            self.SetText('price_' + row, [['text', reason]])
+            self.SetText('price_' + row, ['space', ['text', reason]])
             trace('Shop row refused: ' + template + ' ' + reason)
         elif price == None:
             self.SetText('price_' + row, [['debug', '']])
@@ -1140,6 +1146,9 @@ class BuildingsMenu(GenericDlg):
         else:
             # Only what the stock lacks, or keeps back for the level's tasks, is red.
             self.SetText('price_' + row, price_text_short(price, self.short_kinds(template)))
+        # The repair button names the place it repairs: the bridge or the house.
+        if id == 'btn_repair' and template in REPAIR_LABELS:
+            self.SetText(id, [['text', REPAIR_LABELS[template]]])
 
     # The resources of a building's price the stock cannot give now: those it lacks and those it keeps back
     # for the level's tasks, each with a count above nothing.
@@ -1775,6 +1784,21 @@ class LevelStartDlg(GenericDlg):
 
 # Whether a click on a letter's line does something: only a letter naming a place of the location in view
 # shows that place. Another line neither lights up under the mouse nor answers a click.
+# Each letter's title text with the body the letters box shows under the list.
+LETTER_BODIES = {'LETTER_ELDER': 'LETTER_ELDER_BODY'}
+
+
+# The body of the newest letter that has one (its title is in the rich-text code form, "#text#LETTER_ELDER").
+def letter_body(letters):
+    body = [['debug', '']]
+    for letter in letters:
+        if 'text' in letter:
+            for part in str(letter['text']).split('#'):
+                if part in LETTER_BODIES:
+                    body = [['text', LETTER_BODIES[part]]]
+    return body
+
+
 def letter_clickable(letter):
     return flag(letter['uid'] != '' and letter['cur_location'])
 
@@ -1790,6 +1814,7 @@ class LettersDlg(GenericDlg):
             self.letters = []
         for letter in self.letters:
             self.ListAddLetter('letters', letter['index'], letter_clickable(letter), 1 - letter['cur_location'])
+        self.SetText('body', letter_body(self.letters))
         self.mgr.ResetLettersUnread()
 
     def on_list_click(self, list_id, row_id, params):

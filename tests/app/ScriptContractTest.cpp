@@ -2114,6 +2114,21 @@ class FakeMgr:
     def StartLoadGame(self, episode, level, from_save=0):
         DONE.append('start ' + str(int(episode)) + '_' + str(int(level)))
 
+    def StopGame(self):
+        DONE.append('stop')
+
+
+# The won level's dialog, its OK pressed: the story after the level, or the way back to the level choice.
+class FakeWon(LevelCompleteDlg):
+    def __init__(self, mgr, level):
+        self.mgr = mgr
+        self.name = 'LevelCompleteDlg'
+        self.sparkle = -1
+        mgr.current_level = [int(level[0]), int(level[2])]
+
+    def RemoveEffectByID(self, id):
+        pass
+
 
 class FakeChoice(LevelChoiceDlg):
     def __init__(self, done):
@@ -2199,6 +2214,8 @@ def choose(argument):
             dlg.on_list_click('levels', step[4:], {})
         elif step[0:4] == 'dbl_':
             dlg.on_list_dbl_click('levels', step[4:], {})
+        elif step[0:4] == 'won_':
+            FakeWon(dlg.mgr, step[4:]).on_button('ID_OK')
         elif step == 'relax':
             dlg.on_checkbox_change('chk_relax', 1)
         elif step == 'over_play':
@@ -2316,7 +2333,8 @@ def read(argument):
 
 // The level choice lists every level and names each on its card: the ones not open yet greyed, with a lock on their cards and the
 // level that opens them, the ones won with a check and "won". Its Play starts the level the player has
-// come to (1_2 once 1_1 is won, not 1_1's comics again). A click on a card or a row only chooses its level
+// come to (1_2 once 1_1 is won, not 1_1's comics again); each level's story is told once, the episode's
+// ending at the first win of its last level. A click on a card or a row only chooses its level
 // (a locked one says why in a red tip under its card); Play or a double click on the row starts the
 // level chosen.
 TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLevels)
@@ -2359,7 +2377,7 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
         "level_choice_contract", kLevelChoiceChecker, "choose",
         {
             {"|fill", fresh},
-            {"|play", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg intro1;"},
+            {"|play", std::string(fresh) + "close LevelChoiceDlg;set story_1_1 1;open ComicsDlg intro1;"},
             {"|card_level_1_2", std::string(fresh) + lockedChosen + locked},
             {"|row_level_1_2", std::string(fresh) + lockedChosen + locked},
             {"|card_level_1_2,play", std::string(fresh) + lockedChosen + locked + locked},
@@ -2378,17 +2396,26 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
              saved(afterFirst, "UI_TIME_LIMIT 20:00", "UI_LEVEL_SAVED") + openChosen +
                  "tip TIP_CONTINUE_SAVED LVL_1_2 512,569 normal 1;at 312,529;"
                  "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
-            {"|dbl_level_1_1", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg intro1;"},
-            // 1_2's story is told the first time the level starts, the profile keeping that it was; then
-            // (and once the level is won) Play starts the level at once. 1_1's story is told every time.
+            {"|dbl_level_1_1", std::string(fresh) + "close LevelChoiceDlg;set story_1_1 1;open ComicsDlg intro1;"},
+            // Every level's story is told the first time the level starts, the profile keeping that it was;
+            // then (and once the level is won) Play starts the level at once.
+            {"story_1_1|play",
+             std::string(fresh) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_1;"},
             {"done_1_1|play", std::string(afterFirst) + "close LevelChoiceDlg;set story_1_2 1;open ComicsDlg hollow1;"},
             {"done_1_1,story_1_2|play",
              std::string(afterFirst) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
+            // The episode's ending follows the first win of its last level only; a level without one, and
+            // that level won again, go back to the level choice.
+            {"done_1_1|won_1_2",
+             std::string(afterFirst) + "close LevelCompleteDlg;stop;set ending_1_2 1;open ComicsDlg outro1;"},
+            {"done_1_1,done_1_2,ending_1_2|won_1_2",
+             std::string(afterBoth) + "close LevelCompleteDlg;stop;open MainMenu;open LevelChoiceDlg;"},
+            {"|won_1_1", std::string(fresh) + "close LevelCompleteDlg;stop;open MainMenu;open LevelChoiceDlg;"},
             {"done_1_1|card_level_1_1", std::string(afterFirst) + openChosen},
             {"done_1_1|relax", std::string(afterFirst) + relaxed + "select 1;"},
             {"done_1_1|card_level_1_1,relax", std::string(afterFirst) + openChosen + relaxed + "select 0;"},
-            {"done_1_1|row_level_1_1,play",
-             std::string(afterFirst) + openChosen + "close LevelChoiceDlg;open ComicsDlg intro1;"},
+            {"done_1_1|row_level_1_1,play", std::string(afterFirst) + openChosen +
+                                                "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_1;"},
             {"done_1_1,done_1_2|play",
              std::string(afterBoth) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
             // Back from a level left before its end, that level is the one chosen, while it can be played.

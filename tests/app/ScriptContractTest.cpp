@@ -1582,6 +1582,43 @@ TEST(ScriptContractTest, WorkersOfOneJobStandOnCellsOfTheirOwn)
                       "2 a=20;52 b=20;52 |");
 }
 
+// The workers' dial in each location: the valley's two workers, one busy; the cave has none of its own and
+// shows the valley's count (not "0/0"), which is not critical while one of them is free.
+const char* const kWorkersDialChecker = R"(from managers import *
+
+
+class Units(UnitsManager):
+    def __init__(self):
+        pass
+
+
+class Worker:
+    def __init__(self, job):
+        self.job = job
+
+
+def dial(units, location):
+    text = ''
+    for part in units.Get_total_units_text(location):
+        text = text + str(part[1])
+    return text + ' ' + str(int(units.Is_units_count_critical(location)))
+
+
+def run():
+    units = Units()
+    units.setup()
+    count_in('units', [Worker(''), 0])
+    count_in('units', [Worker('build'), 0])
+    text = dial(units, 0) + ';' + dial(units, 1) + ';'
+    units.workers[0][0].job = 'repair'
+    return text + dial(units, 1)
+)";
+
+TEST(ScriptContractTest, WorkersDialInALocationWithoutWorkersCountsTheValleys)
+{
+    EXPECT_EQ(RunManagersChecker("workers_dial_contract", kWorkersDialChecker), "1/2 0;1/2 0;0/2 1");
+}
+
 TEST(ScriptContractTest, BuildingsAndWorkersMadeBeforeTheirManagerAreCountedInWhenItIsMade)
 {
     const std::string result = RunManagersChecker("rolls_contract", kRollsChecker);

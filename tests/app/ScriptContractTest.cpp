@@ -1288,6 +1288,34 @@ def run():
     return '|'.join(said)
 )";
 
+// The tip over a unit on the map, against stand-ins of the units: the raider's while he is in the valley,
+// none once he is going home, none over a worker. Each case: the tip's background, then its text ids.
+const char* const kUnitTipChecker = R"(import items
+from items import *
+
+
+class FakeUnit:
+    def __init__(self, uid, going):
+        self.uid = uid
+        self.is_going_home = going
+
+    def get(self, key):
+        if key == 'uid':
+            return self.uid
+        return ''
+
+
+def tip(unit):
+    text = UnitObject.Get_tip_image(unit) + ' '
+    for part in UnitObject.Get_tip_text(unit, 0):
+        text = text + part[1]
+    return text
+
+
+def run():
+    return tip(FakeUnit('raider', 0)) + '|' + tip(FakeUnit('raider', 1)) + '|' + tip(FakeUnit('worker_1', 0))
+)";
+
 // The interface script's tutorial cloud and task cards against stand-ins of the native interface and of the
 // map's items: a saved game brings the step cloud back beside what it speaks of (with its arrow), or keeps
 // it closed when the player had closed it, and the step done after the load still takes the arrow away;
@@ -1834,6 +1862,12 @@ TEST(ScriptContractTest, ASawmillsAreaLightsOnlyTheTreesItFells)
 {
     EXPECT_EQ(RunHudChecker("area_contract", kAreaChecker),
               "standing lit|stump dark|falling dark|fogged dark|rock lit|felled dark");
+}
+
+// Hovered or clicked on the map, the raider says who he is, as his portrait does; a worker has no tip.
+TEST(ScriptContractTest, TheRaiderOnTheMapHasATipWhileHeIsInTheValley)
+{
+    EXPECT_EQ(RunHudChecker("unit_tip_contract", kUnitTipChecker), "IMG_I_TIP_BG TIP_RAIDER_MAP| | ");
 }
 
 TEST(ScriptContractTest, ASawmillOutOfTreesPlantsWhereItFelled)

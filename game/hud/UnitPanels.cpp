@@ -331,12 +331,19 @@ void CompetitorSlide::Draw(Graphics* g)
     if (!mProgressImage) return;
     const int32_t celWidth = mProgressImage->GetCelWidth();
     const int32_t celHeight = mProgressImage->GetCelHeight();
+    const Color remembered = g->GetColor();
     for (const auto& [barY, fraction] :
          {std::pair<int32_t, float>{kRivalBarY, mRivalProgress}, {kOurBarY, mOurProgress}}) {
+        const int32_t x = static_cast<int32_t>(mSubPixelX) + kBarX;
+        const int32_t y = static_cast<int32_t>(mSubPixelY) + barY;
+        // The bar's empty track first, its whole length: a share of a few percent fills a pixel or none, and
+        // the tip speaks of the bar beside each share, which shows even then.
+        g->SetColor(Color::FromPacked(kBarTrackPacked));
+        g->FillRect(x, y, celWidth, celHeight);
+        g->SetColor(remembered);
         const int32_t width = static_cast<int32_t>(static_cast<float>(celWidth) * fraction);
         if (width <= 0) continue;
-        g->DrawImage(mProgressImage, static_cast<int32_t>(mSubPixelX) + 130, static_cast<int32_t>(mSubPixelY) + barY,
-                     TRect<int32_t>(0, 0, width, celHeight));
+        g->DrawImage(mProgressImage, x, y, TRect<int32_t>(0, 0, width, celHeight));
     }
 }
 

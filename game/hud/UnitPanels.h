@@ -176,6 +176,10 @@ private:
     // Each side's bar beside its share, under its name.
     static constexpr int32_t kRivalBarY = 36;
     static constexpr int32_t kOurBarY = 92;
+    static constexpr int32_t kBarX = 130;
+    // The empty track under each bar: the panel's dark ink, faint (a quarter opaque, 0xAARRGGBB), so that it
+    // reads as a groove, never as a full bar.
+    static constexpr uint32_t kBarTrackPacked = 0x406A3030u;
     SexyImage* mBackground = nullptr;
     SexyImage* mProgressImage = nullptr;
     NText* mEnemyNameText = nullptr;

@@ -1303,6 +1303,34 @@ def run():
     return '|'.join(said)
 )";
 
+// The tip over a unit on the map, against stand-ins of the units: the raider's while he is in the valley,
+// none once he is going home, none over a worker. Each case: the tip's background, then its text ids.
+const char* const kUnitTipChecker = R"(import items
+from items import *
+
+
+class FakeUnit:
+    def __init__(self, uid, going):
+        self.uid = uid
+        self.is_going_home = going
+
+    def get(self, key):
+        if key == 'uid':
+            return self.uid
+        return ''
+
+
+def tip(unit):
+    text = UnitObject.Get_tip_image(unit) + ' '
+    for part in UnitObject.Get_tip_text(unit, 0):
+        text = text + part[1]
+    return text
+
+
+def run():
+    return tip(FakeUnit('raider', 0)) + '|' + tip(FakeUnit('raider', 1)) + '|' + tip(FakeUnit('worker_1', 0))
+)";
+
 // The interface script's tutorial cloud and task cards against stand-ins of the native interface and of the
 // map's items: a saved game brings the step cloud back beside what it speaks of (with its arrow), or keeps
 // it closed when the player had closed it, and the step done after the load still takes the arrow away;
@@ -1614,6 +1642,43 @@ TEST(ScriptContractTest, WorkersOfOneJobStandOnCellsOfTheirOwn)
                       "2 a=20;52 b=20;52 |");
 }
 
+// The workers' dial in each location: the valley's two workers, one busy; the cave has none of its own and
+// shows the valley's count (not "0/0"), which is not critical while one of them is free.
+const char* const kWorkersDialChecker = R"(from managers import *
+
+
+class Units(UnitsManager):
+    def __init__(self):
+        pass
+
+
+class Worker:
+    def __init__(self, job):
+        self.job = job
+
+
+def dial(units, location):
+    text = ''
+    for part in units.Get_total_units_text(location):
+        text = text + str(part[1])
+    return text + ' ' + str(int(units.Is_units_count_critical(location)))
+
+
+def run():
+    units = Units()
+    units.setup()
+    count_in('units', [Worker(''), 0])
+    count_in('units', [Worker('build'), 0])
+    text = dial(units, 0) + ';' + dial(units, 1) + ';'
+    units.workers[0][0].job = 'repair'
+    return text + dial(units, 1)
+)";
+
+TEST(ScriptContractTest, WorkersDialInALocationWithoutWorkersCountsTheValleys)
+{
+    EXPECT_EQ(RunManagersChecker("workers_dial_contract", kWorkersDialChecker), "1/2 0;1/2 0;0/2 1");
+}
+
 TEST(ScriptContractTest, BuildingsAndWorkersMadeBeforeTheirManagerAreCountedInWhenItIsMade)
 {
     const std::string result = RunManagersChecker("rolls_contract", kRollsChecker);
@@ -1837,6 +1902,12 @@ TEST(ScriptContractTest, ASawmillsAreaLightsOnlyTheTreesItFells)
 {
     EXPECT_EQ(RunHudChecker("area_contract", kAreaChecker),
               "standing lit|stump dark|falling dark|fogged dark|rock lit|felled dark");
+}
+
+// Hovered or clicked on the map, the raider says who he is, as his portrait does; a worker has no tip.
+TEST(ScriptContractTest, TheRaiderOnTheMapHasATipWhileHeIsInTheValley)
+{
+    EXPECT_EQ(RunHudChecker("unit_tip_contract", kUnitTipChecker), "IMG_I_TIP_BG TIP_RAIDER_MAP| | ");
 }
 
 TEST(ScriptContractTest, ASawmillOutOfTreesPlantsWhereItFelled)
@@ -2154,6 +2225,21 @@ class FakeMgr:
     def StartLoadGame(self, episode, level, from_save=0):
         DONE.append('start ' + str(int(episode)) + '_' + str(int(level)))
 
+    def StopGame(self):
+        DONE.append('stop')
+
+
+# The won level's dialog, its OK pressed: the story after the level, or the way back to the level choice.
+class FakeWon(LevelCompleteDlg):
+    def __init__(self, mgr, level):
+        self.mgr = mgr
+        self.name = 'LevelCompleteDlg'
+        self.sparkle = -1
+        mgr.current_level = [int(level[0]), int(level[2])]
+
+    def RemoveEffectByID(self, id):
+        pass
+
 
 class FakeChoice(LevelChoiceDlg):
     def __init__(self, done):
@@ -2239,6 +2325,8 @@ def choose(argument):
             dlg.on_list_click('levels', step[4:], {})
         elif step[0:4] == 'dbl_':
             dlg.on_list_dbl_click('levels', step[4:], {})
+        elif step[0:4] == 'won_':
+            FakeWon(dlg.mgr, step[4:]).on_button('ID_OK')
         elif step == 'relax':
             dlg.on_checkbox_change('chk_relax', 1)
         elif step == 'over_play':
@@ -2356,7 +2444,8 @@ def read(argument):
 
 // The level choice lists every level and names each on its card: the ones not open yet greyed, with a lock on their cards and the
 // level that opens them, the ones won with a check and "won". Its Play starts the level the player has
-// come to (1_2 once 1_1 is won, not 1_1's comics again). A click on a card or a row only chooses its level
+// come to (1_2 once 1_1 is won, not 1_1's comics again); each level's story is told once, the episode's
+// ending at the first win of its last level. A click on a card or a row only chooses its level
 // (a locked one says why in a red tip under its card); Play or a double click on the row starts the
 // level chosen.
 TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLevels)
@@ -2400,7 +2489,7 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
         "level_choice_contract", kLevelChoiceChecker, "choose",
         {
             {"|fill", fresh},
-            {"|play", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg intro1;"},
+            {"|play", std::string(fresh) + "close LevelChoiceDlg;set story_1_1 1;open ComicsDlg intro1;"},
             {"|card_level_1_2", std::string(fresh) + lockedChosen + locked},
             {"|row_level_1_2", std::string(fresh) + lockedChosen + locked},
             {"|card_level_1_2,play", std::string(fresh) + lockedChosen + locked + locked},
@@ -2419,17 +2508,26 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
              saved(afterFirst, "UI_TIME_LIMIT 20:00", "UI_LEVEL_SAVED") + openChosen +
                  "tip TIP_CONTINUE_SAVED LVL_1_2 512,569 normal 1;at 312,529;"
                  "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
-            {"|dbl_level_1_1", std::string(fresh) + "close LevelChoiceDlg;open ComicsDlg intro1;"},
-            // 1_2's story is told the first time the level starts, the profile keeping that it was; then
-            // (and once the level is won) Play starts the level at once. 1_1's story is told every time.
+            {"|dbl_level_1_1", std::string(fresh) + "close LevelChoiceDlg;set story_1_1 1;open ComicsDlg intro1;"},
+            // Every level's story is told the first time the level starts, the profile keeping that it was;
+            // then (and once the level is won) Play starts the level at once.
+            {"story_1_1|play",
+             std::string(fresh) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_1;"},
             {"done_1_1|play", std::string(afterFirst) + "close LevelChoiceDlg;set story_1_2 1;open ComicsDlg hollow1;"},
             {"done_1_1,story_1_2|play",
              std::string(afterFirst) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
+            // The episode's ending follows the first win of its last level only; a level without one, and
+            // that level won again, go back to the level choice.
+            {"done_1_1|won_1_2",
+             std::string(afterFirst) + "close LevelCompleteDlg;stop;set ending_1_2 1;open ComicsDlg outro1;"},
+            {"done_1_1,done_1_2,ending_1_2|won_1_2",
+             std::string(afterBoth) + "close LevelCompleteDlg;stop;open MainMenu;open LevelChoiceDlg;"},
+            {"|won_1_1", std::string(fresh) + "close LevelCompleteDlg;stop;open MainMenu;open LevelChoiceDlg;"},
             {"done_1_1|card_level_1_1", std::string(afterFirst) + openChosen},
             {"done_1_1|relax", std::string(afterFirst) + relaxed + "select 1;"},
             {"done_1_1|card_level_1_1,relax", std::string(afterFirst) + openChosen + relaxed + "select 0;"},
-            {"done_1_1|row_level_1_1,play",
-             std::string(afterFirst) + openChosen + "close LevelChoiceDlg;open ComicsDlg intro1;"},
+            {"done_1_1|row_level_1_1,play", std::string(afterFirst) + openChosen +
+                                                "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_1;"},
             {"done_1_1,done_1_2|play",
              std::string(afterBoth) + "close LevelChoiceDlg;open LoadingLevelDlg;close MainMenu;start 1_2;"},
             // Back from a level left before its end, that level is the one chosen, while it can be played.

@@ -861,6 +861,8 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
         }
         hud.ShowTips(72, 674, true, Text("TIP_FOREMAN") + u"\n" + Text("TIP_FOREMAN_NIGHT"));
         showAlone(hud.GetTips(), "the foreman's tip at night");
+        hud.ShowTips(150, 660, true, lines(Text("TIP_BAR_POWER")) + u"\n" + Text("TIP_BAR_POWER_NO_CLOCK"));
+        showAlone(hud.GetTips(), "the power tip in a level without a clock");
         hud.ShowTopText(700, 260, "TIP_NIGHT_SHOP", 100000, "", 0);
         showAlone(hud.GetTopCloud(), "the night's cloud");
         mManager->RemoveWidget(&hud);

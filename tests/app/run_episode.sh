@@ -185,8 +185,9 @@ in_order "$log" "Comics: outro1" "Comics page: COMICS_OUTRO_1 (1 / 3)" "Comics p
   "Comics page: COMICS_OUTRO_2 (2 / 3)" "Comics page turned: COMICS_OUTRO_2 after " \
   "Comics page: COMICS_OUTRO_3 (3 / 3)" "Comics page turned: COMICS_OUTRO_3 after " "Comics finished: outro1" \
   "Episode complete: end_1"
-# 1_2's story was told the first time only: not when the level was played once more.
+# Each level's story was told the first time only: not when the level was played once more.
 [ "$(grep -c "Comics: hollow1" "$log")" -eq 1 ] || fail "1_2's story was not told exactly once"
+[ "$(grep -c "Comics: intro1" "$log")" -eq 1 ] || fail "1_1's story was not told exactly once"
 seconds=$(sed -n -E "s/.*Comics page turned: COMICS_INTRO_1 after ([0-9]+) s.*/\1/p" "$log" | head -n 1)
 [ "${seconds:-0}" -ge 6 ] || fail "the intro's first page was turned after ${seconds:-no} s, not after the reader's 7 s"
 # The pause menu's "Quit" asked first; "No" kept the level, which the close question then ended.

@@ -334,6 +334,10 @@ void DrawFace(Canvas& c, float cx, float cy, float s, const FaceLook& f, int32_t
     for (float side : {-1.0f, 1.0f}) {
         c.FillEllipse(cx + side * s * 0.14f, ey, s * 0.06f, s * 0.07f, Solid({1, 1, 1, 1}));
         c.FillEllipse(cx + side * s * 0.14f, ey + s * 0.01f, s * 0.035f, s * 0.045f, Solid({0.1f, 0.1f, 0.15f, 1}));
+        // Weary: heavy lids over the upper half of each eye.
+        if (mood == 2)
+            c.FillRect(cx + side * s * 0.14f - s * 0.07f, ey - s * 0.08f, s * 0.14f, s * 0.08f,
+                       Solid(Brighten(f.skin, 0.85f)));
     }
     const float my = cy + s * 0.18f;
     if (mood == 2) {
@@ -367,7 +371,7 @@ FaceLook LookFor(const AssetEntry& e, uint32_t seed)
     return f;
 }
 
-// Cels: 0 normal, 1 highlighted, 2 sick (for 3 cels); with more cels each is another person.
+// Cels: 0 normal, 1 highlighted, 2 weary (for 3 cels); with more cels each is another person.
 Canvas Portrait(const AssetEntry& e, RecipeContext&)
 {
     Canvas c(e.width, e.height);
@@ -382,14 +386,14 @@ Canvas Portrait(const AssetEntry& e, RecipeContext&)
         Canvas cel1{int32_t(w), int32_t(h)};
         const Color ring = mood == 1 ? Color{1, 0.9f, 0.4f, 1} : e.ColorAt(2, {0.42f, 0.27f, 0.14f, 1});
         cel1.FillEllipse(w / 2, h / 2, r, r, Solid(ring));
-        const Color sky = mood == 2 ? Color{0.6f, 0.75f, 0.55f, 1} : Color{0.62f, 0.78f, 0.92f, 1};
+        // The weary look (the foreman at night, on the red disc): a night sky behind him, his face dimmed,
+        // never tinted green, which would read as illness rather than weariness.
+        const Color sky = mood == 2 ? Color{0.22f, 0.27f, 0.48f, 1} : Color{0.62f, 0.78f, 0.92f, 1};
         cel1.FillEllipse(w / 2, h / 2, r - 3, r - 3, RadialGradient({w / 2, h / 3}, r, Brighten(sky, 1.2f), sky));
         Canvas face{int32_t(w), int32_t(h)};
         DrawFace(face, w / 2, h / 2 - r * 0.1f, r * 0.95f, look, mood);
         if (mood == 2) {
-            face.Shade([](float, float, const Color& k) {
-                return Color{k.r * 0.8f, std::min(1.0f, k.g * 1.05f), k.b * 0.75f, k.a};
-            });
+            face.Shade([](float, float, const Color& k) { return Color{k.r * 0.85f, k.g * 0.85f, k.b * 0.9f, k.a}; });
         }
         // Keep the face inside the ring's opening.
         face.Shade([&](float px, float py, const Color& k) {
@@ -872,6 +876,18 @@ bool DrawIcon(Canvas& c, const std::string& name, float x, float y, float s, uin
         outlineCircle(0.5f, 0.5f, 0.4f, {0.95f, 0.92f, 0.85f, 1});
         c.StrokeLine(P(0.5f, 0.5f), P(0.5f, 0.22f), s * 0.07f, Solid(ink));
         c.StrokeLine(P(0.5f, 0.5f), P(0.7f, 0.55f), s * 0.07f, Solid(ink));
+    } else if (name == "sun") {
+        // The day's picture on the workers' dial, the moon's counterpart: a sun, no clock face, since a level
+        // without a clock shows it as well.
+        const Color rays{1, 0.8f, 0.2f, 1};
+        for (int k = 0; k < 8; k++) {
+            const float ang = kPi / 4 * k;
+            c.StrokeLine(P(0.5f + 0.27f * std::cos(ang), 0.5f + 0.27f * std::sin(ang)),
+                         P(0.5f + 0.43f * std::cos(ang), 0.5f + 0.43f * std::sin(ang)), s * 0.07f, Solid(ink));
+            c.StrokeLine(P(0.5f + 0.27f * std::cos(ang), 0.5f + 0.27f * std::sin(ang)),
+                         P(0.5f + 0.42f * std::cos(ang), 0.5f + 0.42f * std::sin(ang)), s * 0.04f, Solid(rays));
+        }
+        outlineCircle(0.5f, 0.5f, 0.24f, {1, 0.88f, 0.3f, 1});
     } else if (name == "moon") {
         outlineCircle(0.5f, 0.5f, 0.38f, {0.95f, 0.92f, 0.7f, 1});
         c.FillEllipse(x + s * 0.66f, y + s * 0.4f, s * 0.3f, s * 0.3f, Solid({0.15f, 0.18f, 0.35f, 1}));

@@ -28,13 +28,13 @@ UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAI
 
 # The campaign of episode 1: each level's row in the level choice, the comics before and after it, and the
 # level whose completion opens it. The sublevel 1_2_1 is reached from 1_2's cave door, not from a row.
-# "intro_once": the story before the level is told only the first time the level is started (not once it
-# was told or the level won); without it, every start of the level from its row tells it.
+# Every level alike: its story ("intro") is told the first time the player starts it, not on a replay; the
+# story after it ("outro", the episode's ending after its last level) at its first win only.
 CAMPAIGN = [
     {'id': 'level_1_1', 'episode': 1, 'level': 1, 'text_id': 'LVL_1_1', 'image': 'IMG_LVL_1_1',
-     'intro': 'intro1', 'intro_once': 0, 'outro': '', 'after': ''},
+     'intro': 'intro1', 'outro': '', 'after': ''},
     {'id': 'level_1_2', 'episode': 1, 'level': 2, 'text_id': 'LVL_1_2', 'image': 'IMG_LVL_1_2',
-     'intro': 'hollow1', 'intro_once': 1, 'outro': 'outro1', 'after': 'done_1_1'},
+     'intro': 'hollow1', 'outro': 'outro1', 'after': 'done_1_1'},
 ]
 
 # Every story the campaign tells: its comics pages in the order the comics' "next" chains them, the first
@@ -164,20 +164,28 @@ def story_told_key(level):
     return 'story_' + str(level['episode']) + '_' + str(level['level'])
 
 
-# Whether the level's story is told before it starts now, given the profile object (its Get_user_setting).
+# Whether the level's story is told before it starts now, given the profile object (its Get_user_setting):
+# only when it was never told to this player and the level was never won.
 def tells_intro(level, profiles):
     if level['intro'] == '':
         return 0
-    if not level['intro_once']:
-        return 1
     if profiles.Get_user_setting(story_told_key(level)) > 0 or profiles.Get_user_setting(level_done_key(level)) > 0:
         return 0
     return 1
 
 
-def campaign_outro(episode, level):
+# The profile's setting that says the story after a level's win was told ("ending_1_2").
+def ending_told_key(episode, level):
+    return 'ending_' + str(int(episode)) + '_' + str(int(level))
+
+
+# The story told after a win of the level, given the profile object: its outro the first time only, empty
+# once it was told (a replay won again goes straight back to the level choice).
+def campaign_outro(episode, level, profiles):
     for entry in CAMPAIGN:
         if entry['episode'] == int(episode) and entry['level'] == int(level):
+            if profiles.Get_user_setting(ending_told_key(episode, level)) > 0:
+                return ''
             return entry['outro']
     return ''
 

@@ -653,6 +653,9 @@ class Hud(UI_class):
         text = [['text', tip[0]]]
         if zone == 'foreman' and self.night == 1:
             text = text + ['newline', ['text', 'TIP_FOREMAN_NIGHT']]
+        # The blue gem is won against a clock: in a level without one, the power tip says that it gives none.
+        if zone == 'power' and UStats.GetTimeInfo()['level_time'] <= 0:
+            text = text + ['newline', ['text', 'TIP_BAR_POWER_NO_CLOCK']]
         bar = panel_place('general_bar')
         self.ShowTips(text, bar[1] + tip[1], bar[2] + tip[2])
         trace('General tip: ' + zone)

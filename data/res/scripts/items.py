@@ -1011,6 +1011,17 @@ class BuildingObject(item_base(Building)):
 
 # ---- Units --------------------------------------------------------------------------------------------------
 
+# The tip over a unit on the map: the raider's while he is in the valley, none for anyone else. "told": the
+# log says the first time it was shown.
+RAIDER_TIP = {'told': 0}
+
+
+def raider_tip(unit):
+    if item_text(unit, 'uid') != 'raider' or unit.is_going_home:
+        return ''
+    return 'TIP_RAIDER_MAP'
+
+
 class UnitObject(item_base(Unit)):
     def setup(self):
         setup_item(self)
@@ -1052,6 +1063,22 @@ class UnitObject(item_base(Unit)):
     # The raider leaves the hollow: he fades away and is gone.
     def fade_away(self):
         self.Drawer.ShowOut('', 1500)
+
+    # The raider under the pointer (or clicked) says who he is and what he does, as his portrait does, while
+    # he is in the valley; the workers have no tip.
+    def Get_tip_image(self):
+        if raider_tip(self) == '':
+            return ''
+        return 'IMG_I_TIP_BG'
+
+    def Get_tip_text(self, full):
+        tip = raider_tip(self)
+        if tip == '':
+            return []
+        if not RAIDER_TIP['told']:
+            RAIDER_TIP['told'] = 1
+            trace('Raider tip: ' + tip)
+        return [['text', tip]]
 
     # Back to the building the workers live in, when one stands on the map.
     def go_home(self):

@@ -1080,14 +1080,22 @@ class UnitsManager(manager_base(UnitsMgr_class)):
     def Get_free_real_units_count(self, location):
         return len(self.free_workers(location))
 
+    # The location whose workers the dial counts: a location without workers of its own (the cave, which
+    # the workers never enter) counts the valley's, so that the dial says what the player has, not "0/0".
+    def dial_location(self, location):
+        if location in self.workers and len(self.workers[location]) > 0:
+            return location
+        return 0
+
     def Get_total_units_text(self, location):
+        location = self.dial_location(location)
         total = 0
         if location in self.workers:
             total = len(self.workers[location])
         return [['digit', self.Get_free_real_units_count(location)], ['debug', '/'], ['digit', total]]
 
     def Is_units_count_critical(self, location):
-        if self.Get_free_real_units_count(location) > 0:
+        if self.Get_free_real_units_count(self.dial_location(location)) > 0:
             return 0
         return 1
 

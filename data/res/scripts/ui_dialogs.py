@@ -644,8 +644,7 @@ class LevelChoiceDlg(GenericDlg):
         self.HideTips()
         self.mgr.close(self.name)
         if tells_intro(level, self.mgr.profiles):
-            if level['intro_once']:
-                self.mgr.profiles.Set_user_setting(story_told_key(level), 1)
+            self.mgr.profiles.Set_user_setting(story_told_key(level), 1)
             self.mgr.open('ComicsDlg', {'comics': level['intro'], 'episode': level['episode'],
                                         'level': level['level']})
         else:
@@ -1967,11 +1966,12 @@ class LevelCompleteDlg(GenericDlg):
             self.RemoveEffectByID(self.sparkle)
             self.mgr.close(self.name)
             level = self.mgr.current_level
-            outro = campaign_outro(level[0], level[1])
+            outro = campaign_outro(level[0], level[1], self.mgr.profiles)
             # Won: the level choice goes on to the level reached.
             self.mgr.level_left = ''
             self.mgr.StopGame()
             if outro != '':
+                self.mgr.profiles.Set_user_setting(ending_told_key(level[0], level[1]), 1)
                 self.mgr.open('ComicsDlg', {'comics': outro})
             else:
                 back_to_menus(self.mgr)

@@ -266,19 +266,27 @@ TEST(UnitPanelsTest, AFoldedRivalPanelShowsItsLowerHalfWhereTheWholeOneBegan)
     EXPECT_EQ(drawn(), "0,0 whole;");
 }
 
-// The rows at which a panel draws part of a picture (its bars).
+// The rows at which a panel draws part of a picture (its bars), and the boxes it fills (their tracks).
 class BarRecorder : public Sexy::Graphics {
 public:
     void DrawImageF(Sexy::SexyImage*, float, float) override {}
     void DrawImageF(Sexy::SexyImage*, float, float, const Sexy::TRect<int32_t>&) override {}
-    void DrawImage(Sexy::SexyImage*, int32_t, int32_t y, const Sexy::TRect<int32_t>&) override
+    void DrawImage(Sexy::SexyImage*, int32_t, int32_t y, const Sexy::TRect<int32_t>& part) override
     {
-        rows += std::to_string(y) + " ";
+        rows += std::to_string(y) + " w" + std::to_string(part.width) + " ";
+    }
+    using Sexy::Graphics::FillRect;
+    void FillRect(int32_t x, int32_t y, int32_t width, int32_t height) override
+    {
+        if (GetColor().mAlpha > 0)
+            rows += "track " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+                    std::to_string(height) + " ";
     }
     std::string rows;
 };
 
-// Whole, each side's bar stands under its name, ours just under the rival's (no empty middle); folded, the
+// Whole, each side's bar stands under its name, ours just under the rival's (no empty middle), over its
+// empty track, which shows at a share of 0 too (the tip speaks of the bar beside each share); folded, the
 // lines of names and shares say the race without bars.
 TEST(UnitPanelsTest, EachBarOfTheWholeRivalPanelStandsUnderItsNameAndTheFoldedOneHasNone)
 {
@@ -290,17 +298,20 @@ TEST(UnitPanelsTest, EachBarOfTheWholeRivalPanelStandsUnderItsNameAndTheFoldedOn
     world.installed.host.AddImage(u"IMG_I_COMPETITOR_BG", &picture);
     world.installed.host.AddImage(u"IMG_I_COMPETITOR_PROGRESS", &bar);
     Sexy::CompetitorSlide rival;
-    rival.SetOurProgress(0.5f);
     Sexy::UserStat& stat = *Sexy::UserStat::Instance();
     stat.levelTime = 1000;
-    stat.timeLeft = 750;
+    stat.timeLeft = 1000;
     Ticks(rival, 10);
     const auto bars = [&rival] {
         BarRecorder g;
         rival.Draw(&g);
         return g.rows;
     };
-    EXPECT_EQ(bars(), "36 92 ");
+    EXPECT_EQ(bars(), "track 130,36 160x16 track 130,92 160x16 ") << "no share yet: the empty tracks alone";
+    rival.SetOurProgress(0.5f);
+    stat.timeLeft = 750;
+    Ticks(rival, 10);
+    EXPECT_EQ(bars(), "track 130,36 160x16 36 w40 track 130,92 160x16 92 w80 ");
     rival.SetHalf(true);
     EXPECT_EQ(bars(), "");
 }

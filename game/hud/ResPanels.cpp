@@ -25,6 +25,8 @@ constexpr uint32_t kSubTextColour = 0xFFFFDE44u;
 constexpr uint32_t kGoldTextColour = 0xFFFFD242u;
 // An amount whose price is set aside for a building being placed: not spent yet, and back on a cancel.
 constexpr uint32_t kReservedTextColour = 0xFFFF9A3Cu;
+// An amount that has just gone down: a price paid.
+constexpr uint32_t kSpentTextColour = 0xFFFF7A6Eu;
 
 SexyFont* FontOf(const char* name)
 {
@@ -152,7 +154,15 @@ void ResSlide::UpdateSlide()
 {
     SlideWidget::UpdateSlide();
     if (!countingEnabled || mResName.empty() || !HasPlayerStock()) return;
-    ShowAmount(GetStockAmount(mResName));
+    const int32_t amount = GetStockAmount(mResName);
+    if (mSpentTicks > 0) --mSpentTicks;
+    // The first amount a new level or a loaded game gives is no payment: only a later fall is one.
+    if (mAmountWatched && amount < mLastAmount)
+        mSpentTicks = kSpentTicks;
+    else if (amount > mLastAmount)
+        mSpentTicks = 0;
+    mAmountWatched = true;
+    ShowAmount(amount);
     mReserved = IsAmountReserved(mResName);
     bool rawHeld = false;
     for (const AvString& raw : GetRawMaterialsOf(mResName)) rawHeld = rawHeld || GetStockAmount(raw) > 0;
@@ -160,12 +170,22 @@ void ResSlide::UpdateSlide()
     if (mNormalImage) mCurrentImage = rawHeld ? mRawImage : mNormalImage;
 }
 
+void ResSlide::Reset()
+{
+    ResCounterSlide::Reset();
+    mAmountWatched = false;
+    mSpentTicks = 0;
+}
+
 void ResSlide::Draw(Graphics* g)
 {
     if (!mCurrentImage || !IsPlaced()) return;
     g->DrawImageF(mCurrentImage, mSubPixelX, mSubPixelY);
     DrawCentred(g, mFont, mText, mSubPixelX + 30, mSubPixelY + AmountTop(mCurrentImage, mFont),
-                CelWidthOf(mCurrentImage) - 30, mReserved ? kReservedTextColour : kWhitePacked);
+                CelWidthOf(mCurrentImage) - 30,
+                mReserved         ? kReservedTextColour
+                : mSpentTicks > 0 ? kSpentTextColour
+                                  : kWhitePacked);
 }
 
 void ResSlide::Serialize(SerializeContainer* container)
@@ -179,6 +199,8 @@ void ResSlide::Serialize(SerializeContainer* container)
         // never seen in the level, came in at the load showing "0".
         mLastAmount = mReshowOnLoad ? -1 : 0;
         mRestored = mReshowOnLoad;
+        mAmountWatched = false;
+        mSpentTicks = 0;
         UpdateSlide();
     }
 }

@@ -72,6 +72,8 @@ public:
     void BindResName(const AvString& name) override;
 
     void UpdateSlide() override;
+    // Back to "hidden"; the next amount read is the new level's, not a payment.
+    void Reset() override;
     void Draw(Graphics* g) override;
     void Serialize(SerializeContainer* container) override;
 
@@ -81,6 +83,11 @@ public:
     bool ShowsRawImage() const { return mShowsRaw; }
     // Whether part of the amount is set aside for a building being placed (drawn in another colour).
     bool ShowsReserved() const { return mReserved; }
+    // Whether the amount went down a moment ago (drawn in red for kSpentTicks ticks, until it next rises):
+    // a price paid shows on its counters even when a yield brings the amount back up soon after.
+    bool ShowsSpent() const { return mSpentTicks > 0; }
+
+    static constexpr int32_t kSpentTicks = 200;
 
 protected:
     SexyImage* mNormalImage = nullptr;
@@ -88,6 +95,8 @@ protected:
     bool mRestored = false;
     bool mShowsRaw = false;
     bool mReserved = false;
+    int32_t mSpentTicks = 0;
+    bool mAmountWatched = false;
 };
 
 class ResSubSlide : public ResCounterSlide {

@@ -1616,6 +1616,81 @@ def menu():
     phase()
     screen.Open_game_menu()
     return ' '.join(SAID)
+
+
+class TimeLeft:
+    def __init__(self, ms):
+        self.ms = ms
+
+    def GetTimeInfo(self):
+        return {'time': self.ms, 'level_time': 1200000, 'norm_left_time': 0.5}
+
+
+# The clock's tip as it is written: its minutes and seconds.
+class ClockScreen(Screen):
+    def ShowTips(self, text, x, y, normal=1):
+        numbers = []
+        for part in text:
+            if istype(part, 'list') and part[0] == 'digit':
+                numbers.append(str(int(part[1])))
+        SAID.append('tip ' + ':'.join(numbers))
+
+
+# The interface's panels at their sizes on the screen, the tip box the size of a counter's long tip: where
+# the native interface, asking Get_tip_position, puts each tip of the top row.
+class TipScreen(Screen):
+    def GetWidth(self, panel):
+        if panel == 'competitor_slide':
+            return 298
+        if panel == 'workers_bar':
+            return 88
+        return 120
+
+    def GetHeight(self, panel):
+        if panel == 'competitor_slide':
+            return 122
+        if panel == 'workers_bar':
+            return 90
+        return 44
+
+    def ShowTips(self, text, x, y, normal=1):
+        at = self.Get_tip_position({'x': x, 'y': y}, {'w': 510, 'h': 125})
+        SAID.append(str(int(at['x'])) + ',' + str(int(at['y'])))
+
+
+def row_tips():
+    reset_items()
+    start_level(1, 2)
+    screen = TipScreen()
+    screen.setup()
+    for name in ['res_food', 'res_boards', 'res_bricks', 'res_coins']:
+        screen.show_panel_tip(panel_tip(name))
+    return ' '.join(SAID)
+
+
+def clock():
+    reset_items()
+    start_level(1, 1)
+    AUTOPLAY['mode'] = ''
+    hud.UStats = TimeLeft(868400)
+    screen = ClockScreen()
+    screen.setup()
+    screen.on_zone('time')
+    # Within the same second the tip stands as it is.
+    hud.UStats.ms = 868100
+    screen.on_update(30)
+    phase()
+    hud.UStats.ms = 867900
+    screen.on_update(30)
+    hud.UStats.ms = 568000
+    screen.on_update(30)
+    screen.on_update(30)
+    phase()
+    # The pointer gone, the clock's tip is not written again.
+    screen.on_zone('')
+    hud.UStats.ms = 500000
+    screen.on_update(30)
+    return ' '.join(SAID)
 )";
 
 }  // namespace
@@ -1858,6 +1933,13 @@ TEST(ScriptContractTest, ThePauseMenuOpensWithoutTheLevelsHintUnderIt)
 {
     EXPECT_EQ(RunHudChecker("hud_menu_contract", kHudChecker, "menu"),
               "help hidden open IngameMenu | help hidden open IngameMenu | help hidden open IngameMenu");
+}
+
+// The clock runs on under the pointer, and its tip with it: written anew as its seconds move (a tip shown
+// at 14:28 said so still five minutes later), and no more once the pointer has left the clock.
+TEST(ScriptContractTest, TheClocksTipFollowsTheClockWhileItIsShown)
+{
+    EXPECT_EQ(RunHudChecker("hud_clock_contract", kHudChecker, "clock"), "tip 14:28 | tip 14:27 tip 9:28 |");
 }
 
 // A building the player gives up is given up even when its workers finished it while the question was
@@ -3581,7 +3663,8 @@ def play(argument):
 )";
 
 // A tip placed among the panels drawn over it, and a price listed: the argument is
-// "x,y,w,h;cover x,y,w,h;..." for the tip, or the amounts "food,boards,bricks,coins" for the price.
+// "x,y,w,h[,screen width,reach];cover x,y,w,h;..." for the tip (with the screen's width, a tip that keeps
+// its height), or the amounts "food,boards,bricks,coins" for the price.
 const char* const kTipAndPriceChecker = R"(from common import *
 
 
@@ -3599,7 +3682,12 @@ def place(argument):
     for part in parts[1:]:
         r = numbers(part)
         covers.append({'x': r[0], 'y': r[1], 'w': r[2], 'h': r[3]})
-    at = tip_clear_of({'x': tip[0], 'y': tip[1]}, {'w': tip[2], 'h': tip[3]}, covers, 768)
+    keep_height_within = 0
+    reach = 0
+    if len(tip) > 4:
+        keep_height_within = tip[4]
+        reach = tip[5]
+    at = tip_clear_of({'x': tip[0], 'y': tip[1]}, {'w': tip[2], 'h': tip[3]}, covers, 768, keep_height_within, reach)
     return str(int(at['x'])) + ',' + str(int(at['y']))
 
 
@@ -3719,6 +3807,29 @@ TEST(ScriptContractTest, ATipKeepsOffThePanelsDrawnOverIt)
                       // A panel at the screen's foot: the tip goes above it.
                       {"100,700,200,40;50,690,300,60", "100,646"},
                       {"100,100,200,40", "100,100"},
+                  });
+}
+
+// The tips under the top row's counters all hang at one height under their counters: one that would meet
+// the rival's panel moves left of it, still under its counter (the bricks' and the silver's tips once
+// dropped below the rival's panel, far under the boards' tip). One that cannot stay under its point so
+// (the clock's, over the rival's panel) moves above or below the panel, whichever is nearer, as before.
+TEST(ScriptContractTest, TheCountersTipsHangAtOneHeightUnderTheirCounters)
+{
+    EXPECT_EQ(RunHudChecker("hud_row_tips_contract", kHudChecker, "row_tips"), "92,50 140,50 210,50 210,50");
+    const std::string row = ";0,44,88,90;10,0,120,44;140,0,120,44;270,0,120,44;400,0,120,44;724,44,298,122";
+    ExpectAnswers("tip_row_contract", kTipAndPriceChecker, "place",
+                  {
+                      // Right of the workers' dial, still under the food counter.
+                      {"10,50,510,125,1024,120" + row, "92,50"},
+                      {"140,50,510,125,1024,120" + row, "140,50"},
+                      {"270,50,510,125,1024,120" + row, "210,50"},
+                      {"400,50,510,125,1024,120" + row, "210,50"},
+                      {"780,48,250,30,1024,0" + row, "780,10"},
+                      // A tip too wide to stay under its counter beside the rival's panel moves down.
+                      {"400,50,700,125,1024,120" + row, "400,170"},
+                      // Without the screen's width the tip moves down, as every other tip.
+                      {"400,50,510,125" + row, "400,170"},
                   });
 }
 

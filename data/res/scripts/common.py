@@ -440,12 +440,30 @@ def tip_fits(x, y, size, covers, screen_height):
 
 # Where a tip stands clear of the panels drawn over it ({x, y, w, h} each): where it was asked when it is
 # clear of them, else just below or above one of them, whichever clear place is nearest. A tip under a
-# panel cannot be read.
-def tip_clear_of(place, size, covers, screen_height):
+# panel cannot be read. A tip that keeps its height (given the screen's width to move in: the tips hanging
+# under the top row's counters) first moves just left or right of a panel, as little as it can while it
+# still reaches under what it speaks of (reach pixels right of the point it was asked at): the counters'
+# tips all hang at one height under their counters, where a tip moved below the rival's panel or the
+# workers' dial stood far from its counter.
+def tip_clear_of(place, size, covers, screen_height, keep_height_within=0, reach=0):
     x = place['x']
     y = place['y']
     if tip_fits(x, y, size, covers, screen_height):
         return {'x': x, 'y': y}
+    if keep_height_within > 0:
+        beside = -1
+        distance = -1
+        for r in covers:
+            for candidate in [r['x'] - TIP_GAP - size['w'], r['x'] + r['w'] + TIP_GAP]:
+                away = abs(candidate - x)
+                under_point = candidate <= x + reach and x <= candidate + size['w']
+                on_screen = candidate >= 0 and candidate + size['w'] <= keep_height_within
+                if under_point and on_screen and tip_fits(candidate, y, size, covers, screen_height):
+                    if distance < 0 or away < distance:
+                        beside = candidate
+                        distance = away
+        if distance >= 0:
+            return {'x': beside, 'y': y}
     best = y
     distance = -1
     for r in covers:

@@ -204,8 +204,10 @@ def task_target(name, done):
 class Hud(UI_class):
     def setup(self):
         self.tasks = {}
-        # The side of its point the next tip stands on (Get_tip_position reads it).
+        # The side of its point the next tip stands on, and how far right of the point what it speaks of
+        # reaches (a panel's width; Get_tip_position reads both).
         self.tip_side = 'above'
+        self.tip_reach = 0
         # Where the last tip stood: "x,y,w,h".
         self.tip_at = ''
         # The help bubble was asked for with the pointer on its button: the button's tip keeps away until
@@ -216,6 +218,8 @@ class Hud(UI_class):
         # Not saved: the zone the mouse is in, the worker whose panel is selected, whether the night's
         # weariness and the rival's half panel are shown, our share on the rival's panel.
         self.zone = ''
+        # The seconds left the clock's tip told when it was last written.
+        self.time_tip_left = -1
         self.selected = ''
         self.night = -1
         self.half = 0
@@ -570,10 +574,7 @@ class Hud(UI_class):
                            ['digit', int(rules_for(state()['level'])['need_gold'])], 'newline',
                            ['text', 'TIP_GOLD_ABOUT']], 560, 48)
         elif zone == 'time':
-            left = int(UStats.GetTimeInfo()['time'] / 1000)
-            self.tip_side = 'below'
-            self.ShowTips([['text', 'TIP_TIME_LEFT'], ['digit', int(left / 60)], ['text', 'TIP_MINUTES'],
-                           ['digit', left % 60], ['text', 'TIP_SECONDS']], 780, 48, left > 60)
+            self.show_time_tip()
         elif zone == 'rival':
             self.show_rival_tip()
         elif panel_tip(zone) != None:
@@ -593,6 +594,21 @@ class Hud(UI_class):
             self.show_general_tip(zone)
         else:
             self.HideTips()
+
+    # The time left, in red in the last minute. The clock runs on under the pointer: on_update writes the
+    # tip anew whenever its seconds have moved, so the tip never tells a time gone by.
+    def show_time_tip(self):
+        left = int(UStats.GetTimeInfo()['time'] / 1000)
+        self.time_tip_left = left
+        self.tip_side = 'below'
+        self.ShowTips([['text', 'TIP_TIME_LEFT'], ['digit', int(left / 60)], ['text', 'TIP_MINUTES'],
+                       ['digit', left % 60], ['text', 'TIP_SECONDS']], 780, 48, left > 60)
+
+    def renew_time_tip(self):
+        if self.zone != 'time':
+            return
+        if int(UStats.GetTimeInfo()['time'] / 1000) != self.time_tip_left:
+            self.show_time_tip()
 
     # What the rival's panel shows, as it stands: the two shares, and the bars only once one of them is
     # drawn (an empty share has none, and the panel folded in the cave has no bars at all).
@@ -636,6 +652,7 @@ class Hud(UI_class):
             text.append(['text', id])
         side = entry[2]
         self.tip_side = side
+        self.tip_reach = w
         if side == 'below':
             self.ShowTips(text, place[1], place[2] + h + 6)
         elif side == 'left':
@@ -830,7 +847,13 @@ class Hud(UI_class):
             for zone in GENERAL_ZONES:
                 if zone[0] in GENERAL_BUTTONS:
                     covers.append({'x': bar[1] + zone[1], 'y': bar[2] + zone[2], 'w': zone[3], 'h': zone[4]})
-        at = tip_clear_of({'x': within(x, 0, SCREEN_W - size['w']), 'y': y}, size, covers, SCREEN_H)
+        reach = self.tip_reach
+        self.tip_reach = 0
+        keep_height_within = 0
+        if side == 'below':
+            keep_height_within = SCREEN_W
+        asked = {'x': within(x, 0, SCREEN_W - size['w']), 'y': y}
+        at = tip_clear_of(asked, size, covers, SCREEN_H, keep_height_within, reach)
         at = {'x': within(at['x'], 0, SCREEN_W - size['w']), 'y': within(at['y'], 0, SCREEN_H - size['h'])}
         self.tip_at = str(int(at['x'])) + ',' + str(int(at['y'])) + ',' + str(int(size['w'])) + ',' + str(int(size['h']))
         return at
@@ -878,6 +901,7 @@ class Hud(UI_class):
             rival_update(dt)
         if state()['night']:
             self.update_night()
+        self.renew_time_tip()
         if autoplay_mode() != '':
             AUTOPLAY_TICK['tick'](dt)
 

@@ -619,7 +619,7 @@ class BuildingsManager(manager_base(BuildingsMgr_class)):
         elif cost != None:
             UStats.SubRes(cost)
         if cost != None:
-            trace('Repair paid: ' + name)
+            trace('Repair paid: ' + name + amounts_trace(cost))
         item.paid = cost
         item.status = 'repairing'
         if UMgr.send_workers(item, 'repair', 2) == 0:

@@ -115,6 +115,55 @@ TEST(ResPanelsTest, ACounterShowsWhileItsAmountIsSetAsideForABuilding)
     EXPECT_EQ(Narrow(boards.GetText()), "30") << "the cancelled placing gave the price back";
 }
 
+// A price paid shows on every counter it lowers, in red for a while, though a yield brings one of them back
+// up soon after (the house's repair took its 5 bricks while the quarry's 5 came in: the bricks seemed
+// untouched). Nothing is shown for a rise, for the first amount of a level or of a loaded game.
+TEST(ResPanelsTest, EveryCounterAPriceLowersShowsThePaymentInRed)
+{
+    Stock stock;
+    ResSlide boards("res_boards");
+    ResSlide bricks("res_bricks");
+    boards.BindResName("boards");
+    bricks.BindResName("bricks");
+    const auto tick = [&](int count) {
+        Ticks(boards, count);
+        Ticks(bricks, count);
+    };
+    stock.Set("boards", 45);
+    stock.Set("bricks", 15);
+    tick(1);
+    EXPECT_FALSE(boards.ShowsSpent());
+    EXPECT_FALSE(bricks.ShowsSpent());
+
+    yasper::ptr<Sexy::NRes> price(new Sexy::NRes());
+    price->SetValue("boards", 20);
+    price->SetValue("bricks", 5);
+    stock.stat->SubRes(price);
+    tick(1);
+    EXPECT_EQ(Narrow(boards.GetText()) + " " + Narrow(bricks.GetText()), "25 10");
+    EXPECT_TRUE(boards.ShowsSpent());
+    EXPECT_TRUE(bricks.ShowsSpent());
+    tick(ResSlide::kSpentTicks - 1);
+    EXPECT_TRUE(bricks.ShowsSpent()) << "still in red";
+    tick(1);
+    EXPECT_FALSE(boards.ShowsSpent());
+    EXPECT_FALSE(bricks.ShowsSpent());
+
+    // A yield: the amount rises, and a rise ends the red at once.
+    stock.stat->SubRes(price);
+    tick(1);
+    stock.Set("bricks", 10);
+    tick(1);
+    EXPECT_TRUE(boards.ShowsSpent());
+    EXPECT_FALSE(bricks.ShowsSpent()) << "risen again";
+
+    // A new level starting with fewer bricks has paid nothing.
+    bricks.Reset();
+    stock.Set("bricks", 2);
+    tick(1);
+    EXPECT_FALSE(bricks.ShowsSpent());
+}
+
 TEST(ResPanelsTest, ARawMaterialPanelWaitsUntilItsAmountHasBeenAboveZero)
 {
     Stock stock;

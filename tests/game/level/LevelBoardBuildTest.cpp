@@ -44,7 +44,7 @@ const char* const kBuildTemplates = R"(<root><templates>
         <a field4_cell="2;0" t="cell"/></attributes></variant>
     </template>
     <template type="building" subtype="farm" name="watered_farm1">
-      <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/><a need_water="1" t="bool"/>
+      <variant index="0" name="level_1"><attributes><a pass_map="0;-1;1;3;20;20;20"/><a need_water="1" t="bool"/>
         <a field1_cell="0;-2" t="cell"/><a field2_cell="0;2" t="cell"/><a field3_cell="-2;0" t="cell"/>
         <a field4_cell="2;0" t="cell"/></attributes></variant>
     </template>
@@ -275,7 +275,8 @@ TEST(LevelBoardBuild, TheShownWorkPlacesAreTheCellsWhereTheBuildingMayBePlaced)
         // Free ground whose four field cells are all water: no room for a farm's or forester's field.
         for (const NCell& field : {NCell(20, 18), NCell(20, 22), NCell(18, 20), NCell(22, 20)})
             world.Block(field.row, field.col);
-        // A well's water over the upper half of the map: a farm that needs water stands there only.
+        // A well's water over the upper half of the map: a farm that needs water stands where its footprint
+        // (a row above and below its cell) reaches it, one row further than the water.
         for (int32_t row = 0; row < 15; ++row)
             for (int32_t col = 0; col < 30; ++col) world.map->GetCell(row, col)->water = 1;
         world.Enter(c.building);

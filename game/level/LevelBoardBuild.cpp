@@ -139,6 +139,8 @@ const char* LevelBoard::PlaceRefusalText(PassMap::PlaceRefusal refusal) const
     case PassMap::PlaceRefusal::kNoWater: return HasWorkingWell() ? "PLACE_OUT_OF_WATER" : "UI_SHOP_NEEDS_WATER";
     case PassMap::PlaceRefusal::kOnWater: return "PLACE_ON_WATER";
     case PassMap::PlaceRefusal::kOccupied: return "PLACE_OCCUPIED";
+    case PassMap::PlaceRefusal::kOnTree: return "PLACE_ON_TREE";
+    case PassMap::PlaceRefusal::kOnField: return "PLACE_ON_FIELD";
     case PassMap::PlaceRefusal::kOnRoad: return "PLACE_ON_ROAD";
     case PassMap::PlaceRefusal::kRoughGround: return "PLACE_ROUGH_GROUND";
     case PassMap::PlaceRefusal::kFree:

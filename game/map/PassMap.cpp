@@ -706,8 +706,13 @@ PassMap::PlaceRefusal PassMap::TilesRefusal(const ItemTiles& footprint, int32_t 
         const bool freeGround = cell->type == CELL_FREE_EARTH || cell->type == CELL_FREE_SLOW;
         if (freeGround || (code == CELL_FREE_BUILDING_ROAD && cell->type == CELL_FREE_BUILDING_ROAD)) continue;
         if (ground != PlaceRefusal::kFree) continue;
-        if (cell->type == CELL_WATER)
-            ground = PlaceRefusal::kOnWater;
+        if (cell->type == CELL_WATER) ground = PlaceRefusal::kOnWater;
+        // A tree or a field holds its ground as a building does, and the player is told which it is: a tree
+        // beside the building's picture is easily taken for one behind it.
+        else if (cell->owner.IsValid() && cell->owner->subtype == "tree")
+            ground = PlaceRefusal::kOnTree;
+        else if (cell->owner.IsValid() && cell->owner->subtype == "field")
+            ground = PlaceRefusal::kOnField;
         else if (cell->owner.IsValid() || cell->type == CELL_BUSY || cell->type == CELL_FREE_BUILDING_ROAD)
             ground = PlaceRefusal::kOccupied;
         // A road is drawn as bare earth: told apart from the stones, or the player sees earth refused as rough.

@@ -196,6 +196,8 @@ public:
         kNoWater,
         kOnWater,
         kOccupied,
+        kOnTree,
+        kOnField,
         kOnRoad,
         kRoughGround
     };

@@ -814,6 +814,8 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
             {false, Text("COLOR_RED") + Text("PLACE_NOT_ITS_PLACE"), "build mode's repair off its place"},
             {false, Text("COLOR_RED") + Text("PLACE_ON_WATER"), "build mode's place on water"},
             {false, Text("COLOR_RED") + Text("PLACE_OCCUPIED"), "build mode's occupied place"},
+            {false, Text("COLOR_RED") + Text("PLACE_ON_TREE"), "build mode's place on a tree"},
+            {false, Text("COLOR_RED") + Text("PLACE_ON_FIELD"), "build mode's place on a field"},
             {false, Text("COLOR_RED") + Text("PLACE_ROUGH_GROUND"), "build mode's rough ground"},
             {false, Text("COLOR_RED") + Text("PLACE_ON_ROAD"), "build mode's place on the road"},
             {false, Text("COLOR_RED") + Text("NO_TREES_IN_REACH"), "build mode's place without trees"},

@@ -455,3 +455,40 @@ TEST(MkAssets, TheSamplesDialogPictureShowsNoSeamInAnyDialog)
     }
     EXPECT_GT(checked, 10);
 }
+
+// The game draws the pointer's picture centred on the pointer, one pixel up and left of it. The sample's arrow
+// has its tip there, with nothing above or left of it: a tip at the picture's corner showed every click half a
+// picture up and left of the place it took (the sawmill refused where its green zone showed under the tip).
+TEST(MkAssets, TheSamplesArrowPointsWhereTheGameTakesThePointer)
+{
+    const std::string data = kFixture + "/../../../data";
+    const std::string catalogue = ReadFile(data + "/assets.xml");
+    const size_t at = catalogue.find("<image id=\"IMAGE_CURSOR\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string entry = catalogue.substr(at, catalogue.find("/>", at) + 2 - at);
+    const std::string dir = FreshDir("mkassets_cursor");
+    WriteFile(dir + "/assets.xml", "<assets>\n" + entry + "\n</assets>\n");
+    const std::string out = FreshDir("mkassets_cursor_out");
+    const RunResult r = Generate(dir + "/assets.xml", out);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string png = ReadFile(out + "/res/images/cursor/cursor.png");
+    KImage image;
+    ASSERT_TRUE(image.decode(K_IMAGE_PNG, reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+    const int32_t width = image.getWidth();
+    const int32_t height = image.getHeight();
+    const auto alpha = [&image, width](int32_t x, int32_t y) { return image.GetPixels()[y * width + x] >> 24; };
+    // The opaque pixel nearest the picture's top left corner (the tip) and the extent of the whole arrow.
+    int32_t left = width, top = height;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (alpha(x, y) < 128) continue;
+            left = std::min(left, x);
+            top = std::min(top, y);
+        }
+    }
+    const int32_t hotX = width / 2 + 1;
+    const int32_t hotY = height / 2 + 1;
+    EXPECT_LE(std::abs(left - hotX), 2) << "the arrow's left edge, the pointer's column being " << hotX;
+    EXPECT_LE(std::abs(top - hotY), 2) << "the arrow's tip, the pointer's row being " << hotY;
+    EXPECT_GT(alpha(hotX + 2, hotY + 6), 128u) << "the arrow just below its tip";
+}

@@ -411,7 +411,7 @@ Canvas Portrait(const AssetEntry& e, RecipeContext&)
     return c;
 }
 
-// Arrow pointer (shape "arrow") or four-way move cross ("move"); the hot spot is the top-left pixel.
+// Arrow pointer (shape "arrow") or four-way move cross ("move"), each pointing at the picture's centre.
 Canvas Cursor(const AssetEntry& e, RecipeContext&)
 {
     Canvas c(e.width, e.height);
@@ -437,15 +437,22 @@ Canvas Cursor(const AssetEntry& e, RecipeContext&)
         c.FillEllipse(m, m, a * 0.8f, a * 0.8f, Solid(kGold));
         return c;
     }
-    const std::vector<Point> arrow = {{1, 1},
-                                      {1, s * 0.78f},
-                                      {s * 0.24f, s * 0.6f},
-                                      {s * 0.38f, s * 0.92f},
-                                      {s * 0.52f, s * 0.86f},
-                                      {s * 0.39f, s * 0.55f},
-                                      {s * 0.66f, s * 0.55f}};
+    // The game draws a cursor's picture centred on the pointer (one pixel up and left of it), so the arrow's
+    // tip sits at the picture's centre and the arrow takes the lower right quarter: the tip is where a click
+    // acts. A tip at the picture's corner showed every place half a picture up and left of the one the click
+    // took.
+    const float tipX = float(e.width / 2 + 1);
+    const float tipY = float(e.height / 2 + 1);
+    const float a = std::min(float(e.width) - tipX, float(e.height) - tipY);
+    const std::vector<Point> arrow = {{tipX, tipY},
+                                      {tipX, tipY + a * 0.78f},
+                                      {tipX + a * 0.24f, tipY + a * 0.6f},
+                                      {tipX + a * 0.38f, tipY + a * 0.92f},
+                                      {tipX + a * 0.52f, tipY + a * 0.86f},
+                                      {tipX + a * 0.39f, tipY + a * 0.55f},
+                                      {tipX + a * 0.66f, tipY + a * 0.55f}};
     c.StrokePolyline(arrow, 2.5f, Solid(kInk), true);
-    c.FillPolygon(arrow, LinearGradient({0, 0}, fill, {s * 0.6f, s}, Brighten(fill, 0.8f)));
+    c.FillPolygon(arrow, LinearGradient({tipX, tipY}, fill, {tipX + a * 0.6f, tipY + a}, Brighten(fill, 0.8f)));
     return c;
 }
 

@@ -43,6 +43,11 @@ const char* const kBuildTemplates = R"(<root><templates>
         <a field1_cell="0;-2" t="cell"/><a field2_cell="0;2" t="cell"/><a field3_cell="-2;0" t="cell"/>
         <a field4_cell="2;0" t="cell"/></attributes></variant>
     </template>
+    <template type="building" subtype="farm" name="watered_farm1">
+      <variant index="0" name="level_1"><attributes><a pass_map="0;-1;1;3;20;20;20"/><a need_water="1" t="bool"/>
+        <a field1_cell="0;-2" t="cell"/><a field2_cell="0;2" t="cell"/><a field3_cell="-2;0" t="cell"/>
+        <a field4_cell="2;0" t="cell"/></attributes></variant>
+    </template>
     <template type="building" subtype="forester" name="forester1">
       <variant index="0" name="level_1"><attributes><a pass_map="0;0;1;1;20"/>
         <a field1_cell="0;-2" t="cell"/><a field2_cell="0;2" t="cell"/><a field3_cell="-2;0" t="cell"/>
@@ -243,9 +248,9 @@ TEST(LevelBoardBuild, WoodcutterNeedsTreesAndHighlightsThemOncePerActionCell)
     EXPECT_EQ(board.lastActionCell.y, 10);
 }
 
-// Build mode shows where a quarry or a sawmill may stand: exactly the cells whose placement under the
-// pointer is allowed (granite or a tree in reach, free, reachable ground out of the fog), not the whole
-// reach around the granite or the tree.
+// Build mode shows where a quarry, a sawmill or a farm may stand: exactly the cells whose placement under the
+// pointer is allowed (granite or a tree in reach, a well's water, room for the field, free, reachable ground
+// out of the fog), over the whole map, not the whole reach around the granite, the tree or the well.
 TEST(LevelBoardBuild, TheShownWorkPlacesAreTheCellsWhereTheBuildingMayBePlaced)
 {
     const struct {
@@ -255,6 +260,7 @@ TEST(LevelBoardBuild, TheShownWorkPlacesAreTheCellsWhereTheBuildingMayBePlaced)
     } cases[] = {{"quarry1", "different", "granite"},
                  {"woodcutter1", "tree", "tree"},
                  {"farm1", "tree", "tree"},
+                 {"watered_farm1", "tree", "tree"},
                  {"forester1", "tree", "tree"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.building);
@@ -269,6 +275,10 @@ TEST(LevelBoardBuild, TheShownWorkPlacesAreTheCellsWhereTheBuildingMayBePlaced)
         // Free ground whose four field cells are all water: no room for a farm's or forester's field.
         for (const NCell& field : {NCell(20, 18), NCell(20, 22), NCell(18, 20), NCell(22, 20)})
             world.Block(field.row, field.col);
+        // A well's water over the upper half of the map: a farm that needs water stands where its footprint
+        // (a row above and below its cell) reaches it, one row further than the water.
+        for (int32_t row = 0; row < 15; ++row)
+            for (int32_t col = 0; col < 30; ++col) world.map->GetCell(row, col)->water = 1;
         world.Enter(c.building);
         ASSERT_FALSE(board.workPlaces.empty());
         std::set<std::pair<int32_t, int32_t>> shown;
@@ -410,6 +420,20 @@ TEST(LevelBoardBuild, EveryRefusedPlaceSaysWhyUnderThePreview)
         // A road is drawn as bare earth: "rough ground" would deny what the player sees.
         {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->type = CELL_FREE_ROAD; }, "PLACE_ON_ROAD"},
         {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->type = CELL_BUSY; }, "PLACE_OCCUPIED"},
+        // A tree or a field holds its stony cell: the player is told which stands there.
+        {"hut1",
+         [](BuildWorld& w) {
+             w.Tree(10, 10);
+             w.map->GetCell(10, 10)->type = CELL_FREE_STONES;
+         },
+         "PLACE_ON_TREE"},
+        {"hut1",
+         [](BuildWorld& w) {
+             w.map->GetCell(10, 10)->owner =
+                 yasper::ptr<CoreItem>(w.Make<DifferentItem>("different", "field", 2, 10, 10, 0, "farm_field1"));
+             w.map->GetCell(10, 10)->type = CELL_FREE_STONES;
+         },
+         "PLACE_ON_FIELD"},
         {"hut1", [](BuildWorld& w) { w.map->GetCell(10, 10)->accessible = false; }, "NO_PATH"},
         // No well anywhere: the player is told to build one.
         {"wet_hut1", [](BuildWorld&) {}, "UI_SHOP_NEEDS_WATER"},

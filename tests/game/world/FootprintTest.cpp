@@ -226,12 +226,21 @@ TEST(Footprints, WhyAPlaceIsRefused)
                                    << (c.watered ? " watered" : "");
         EXPECT_EQ(board.map->IsPlaceFreeFor(c.variant, false, false, 2, 1, hut), c.expected == Refusal::kFree);
     }
+    // Stony ground that an item's footprint holds is occupied by the item, not merely rough; a tree or a
+    // field is named, as the player sees a building's picture reach into them.
+    const struct {
+        const char* subtype;
+        Refusal expected;
+    } holders[] = {{"stone", Refusal::kOccupied}, {"tree", Refusal::kOnTree}, {"field", Refusal::kOnField}};
+    for (const auto& h : holders) {
+        FakeBoard board;
+        board.Build(Rows(4, "2222"));
+        yasper::ptr<DifferentItem> holder = MakeItem<DifferentItem>(board, 2, 2, Footprint(0, 0, {"1"}), h.subtype);
+        board.map->AddItem(holder, false);
+        EXPECT_EQ(board.map->WhyPlaceRefused("dry", false, false, 2, 1, hut), h.expected) << h.subtype;
+    }
     FakeBoard board;
     board.Build(Rows(4, "2222"));
-    // Stony ground that an item's footprint holds is occupied by the item, not merely rough.
-    yasper::ptr<DifferentItem> stone = MakeItem<DifferentItem>(board, 2, 2, Footprint(0, 0, {"1"}), "stone");
-    board.map->AddItem(stone, false);
-    EXPECT_EQ(board.map->WhyPlaceRefused("dry", false, false, 2, 1, hut), Refusal::kOccupied);
     // Off its own spot a repair is refused as such; no template says nothing the player could mend.
     EXPECT_EQ(board.map->WhyPlaceRefused("dry", true, false, 1, 1, hut), Refusal::kNotItsPlace);
     EXPECT_EQ(board.map->WhyPlaceRefused("", false, false, 1, 1, yasper::ptr<ItemTemplate>()), Refusal::kNoTemplate);

@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -166,4 +169,113 @@ TEST(SampleTemplates, TheKindOfALevelItemElementComesFromItsTemplateType)
         << "names are trimmed as the templates' lookup trims them";
     TemplatesReader::ReleaseInstance();
     EXPECT_EQ(BaseElement::GetItemKindOfNode(level.first_child().first_child()), -1);  // no reader
+}
+
+namespace {
+
+// A picture of the asset list: its cel's size and, for a building's picture, the side of its base diamond in
+// cells (0 for others).
+struct AssetPicture {
+    int32_t celWidth = 0;
+    int32_t celHeight = 0;
+    float baseCells = 0.0f;
+};
+
+std::map<std::string, AssetPicture> ReadAssetPictures()
+{
+    std::map<std::string, AssetPicture> pictures;
+    pugi::xml_document assets;
+    EXPECT_TRUE(assets.load_file((kData + "assets.xml").c_str()));
+    for (const pugi::xml_node& image : assets.first_child().children("image")) {
+        int width = 0;
+        int height = 0;
+        if (std::sscanf(image.attribute("size").value(), "%dx%d", &width, &height) != 2) continue;
+        AssetPicture& picture = pictures[image.attribute("id").value()];
+        picture.celWidth = width / image.attribute("cols").as_int(1);
+        picture.celHeight = height / image.attribute("rows").as_int(1);
+        if (std::string(image.attribute("recipe").value()) == "iso_building")
+            picture.baseCells = image.attribute("cells").as_float(3.0f);
+    }
+    return pictures;
+}
+
+// The cells a footprint holds with its anchor on a row of the given parity, as pixel offsets of their centres
+// from the anchor's centre, walked as the map lays it.
+std::set<std::pair<int32_t, int32_t>> FootprintOffsets(const ItemTiles& tiles, int32_t row)
+{
+    std::set<std::pair<int32_t, int32_t>> cells;
+    for (int32_t i = 0; i < tiles.rect.height; ++i) {
+        for (int32_t j = 0; j < tiles.rect.width; ++j) {
+            if (tiles.codes[size_t(i * tiles.rect.width + j)] == 0) continue;
+            const int32_t r = row + tiles.rect.y + i;
+            const int32_t c = tiles.rect.x + j + ((tiles.rect.y + i) & row & 1);
+            cells.insert({11 * (2 * c + (r & 1) - (row & 1)), 7 * (r - row)});
+        }
+    }
+    return cells;
+}
+
+// The cells whose centres lie inside a diamond picture drawn at `pos`, as pixel offsets from the anchor.
+std::set<std::pair<int32_t, int32_t>> DiamondOffsets(const TPoint<int>& pos, const AssetPicture& picture, int32_t row)
+{
+    std::set<std::pair<int32_t, int32_t>> cells;
+    const float halfWidth = picture.celWidth / 2.0f;
+    const float halfHeight = picture.celHeight / 2.0f;
+    for (int32_t dr = -12; dr <= 12; ++dr) {
+        for (int32_t dc = -6; dc <= 6; ++dc) {
+            const int32_t x = 11 * (2 * dc + ((row + dr) & 1) - (row & 1));
+            const int32_t y = 7 * dr;
+            if (std::abs(x - pos.x) / halfWidth + std::abs(y - pos.y) / halfHeight < 1.0f) cells.insert({x, y});
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+// What a building the player places holds on the map is the ground build mode shows under it (its floor
+// diamond), and its picture stands on that ground, centred on its cell; a field holds the ground its picture
+// covers. A footprint smaller than the picture let a well be built into a tree and a quarry onto a field.
+TEST(SampleTemplates, PlacedBuildingsAndFieldsHoldTheGroundTheirPicturesCover)
+{
+    drawtest::FakeImageHost host;
+    AddSampleImages(host);
+    enginetest::ScratchFolder folder("res/xml/campaign");
+    folder.write("templates.xml", enginetest::readText(kData + "res/xml/campaign/templates.xml"));
+    TemplatesReader reader;
+    ASSERT_TRUE(reader.LoadFolder(folder.path().substr(8)));
+    const std::map<std::string, AssetPicture> pictures = ReadAssetPictures();
+
+    const struct {
+        const char* name;
+        const char* ground;  // the picture that shows the ground it holds
+    } placed[] = {{"farm1", "floor"}, {"forester1", "floor"},     {"sawmill1", "floor"},         {"quarry1", "floor"},
+                  {"well", "floor"},  {"farm_field1", "default"}, {"forester_field1", "default"}};
+    for (const auto& p : placed) {
+        const auto item = reader.GetTemplate(p.name);
+        ASSERT_TRUE(item.IsValid()) << p.name;
+        for (const auto& entry : item->variantsByIndex) {
+            const NVariant& variant = *entry.second;
+            ASSERT_TRUE(variant.tiles.IsValid()) << p.name;
+            AvArray<yasper::ptr<NImg>> ground;
+            variant.GetImagesByName(p.ground, ground);
+            ASSERT_EQ(ground.size(), 1u) << p.name;
+            ASSERT_EQ(pictures.count(ground[0]->image), 1u) << ground[0]->image;
+            for (int32_t row : {10, 11}) {
+                EXPECT_EQ(FootprintOffsets(*variant.tiles, row),
+                          DiamondOffsets(ground[0]->pos, pictures.at(ground[0]->image), row))
+                    << p.name << " " << variant.name << " anchored on row " << row;
+            }
+            AvArray<yasper::ptr<NImg>> shown;
+            variant.GetImagesByName("default", shown);
+            ASSERT_EQ(shown.size(), 1u) << p.name;
+            const AssetPicture& picture = pictures.at(shown[0]->image);
+            if (picture.baseCells == 0.0f) continue;
+            // The building's base diamond (its bottom corner 4 pixels above the cel's foot) centred on its cell.
+            const float baseCentre = shown[0]->pos.y + picture.celHeight / 2.0f - 4.0f - picture.baseCells * 7.0f;
+            EXPECT_EQ(shown[0]->pos.x, 0) << p.name;
+            EXPECT_LE(std::abs(baseCentre), 1.0f) << p.name << " " << variant.name << ": its base stands " << baseCentre
+                                                  << " pixels below its cell's centre";
+        }
+    }
 }

@@ -286,7 +286,7 @@ ListUserItem::ListUserItem(const std::string& id, const std::u16string& name) : 
     mHighlight = RowImage("IMG_MENU_MENU_SELECT");
     mFont = RowFont("FONT_16");
     // A long name keeps as much room at each end as the band's rim needs.
-    if (mFont) mWidth = std::max(mWidth, mFont->PlainStringWidth(mName) + 24);
+    if (mFont) mWidth = std::max(mWidth, mFont->PlainStringWidth(mName) + 2 * kNameLeft);
 }
 
 void ListUserItem::SetLook(SexyFont*, const int32_t*)
@@ -310,10 +310,11 @@ void ListUserItem::Draw(Graphics* g, int32_t x, int32_t y, bool highlighted, boo
         const TRect<int32_t> cel = mHighlight->GetCelRect(0);
         g->DrawImage(mHighlight, TRect<int32_t>(x, y, cel.width, GetHeight()), cel);
     }
-    // A player's name is text, never markup: a bar in it names no picture.
+    // A player's name is text, never markup: a bar in it names no picture. Every name starts at the same
+    // place inside the band's rim, whatever its length, so the list reads as one column (names centred
+    // in rows as wide as each needed stood ragged).
     if (mFont)
-        DrawTextAt(g, mFont, mName, x + GetWidth() / 2 - mFont->PlainStringWidth(mName) / 2,
-                   CentredLineTop(mFont, y, GetHeight()), TextColor(highlighted));
+        DrawTextAt(g, mFont, mName, x + kNameLeft, CentredLineTop(mFont, y, GetHeight()), TextColor(highlighted));
     g->PopState();
 }
 

@@ -105,6 +105,8 @@ public:
     int32_t GetHeight() override { return 27; }
     bool IsSelectable() override { return mClickable; }
     uint32_t TextColor(bool highlighted) const;
+    // Where every name starts, clear of the band's rim.
+    static constexpr int32_t kNameLeft = 12;
 
     SexyImage* mHighlight = nullptr;
     std::u16string mName;

@@ -8,6 +8,7 @@
 #include "engine/text/KTextEncoding.h"
 #include "engine/text/KTextLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,23 @@ float KTextFace::getCharKerning(uint32_t codePoint)
     KTextGlyph glyph;
     if (codePoint == 0 || !prepare() || !findGlyphMetrics(codePoint, glyph)) return 0.0f;
     return glyph.kerning;
+}
+
+bool KTextFace::getStringInkRows(const void* text, float& top, float& bottom, int encoding)
+{
+    if (!text || !prepare()) return false;
+    const int resolved = resolve(encoding);
+    bool inked = false;
+    int32_t index = 0;
+    for (uint32_t c; (c = textDecodeChar(resolved, text, index, true)) != 0;) {
+        KTextGlyph glyph;
+        if (!findGlyphMetrics(c, glyph) || glyph.srcBottom <= glyph.srcTop || glyph.srcRight <= glyph.srcLeft) continue;
+        const float glyphTop = glyph.yOffset, glyphBottom = glyph.yOffset + glyph.srcBottom - glyph.srcTop;
+        top = inked ? std::min(top, glyphTop) : glyphTop;
+        bottom = inked ? std::max(bottom, glyphBottom) : glyphBottom;
+        inked = true;
+    }
+    return inked;
 }
 
 bool KTextFace::hasChar(uint32_t codePoint)

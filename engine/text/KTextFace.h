@@ -98,6 +98,10 @@ public:
                                 bool clamp, int encoding = -1);
 
     virtual bool hasChar(uint32_t codePoint);
+    // The rows a string's glyphs cover, from the line's top (top inclusive, bottom exclusive): where its
+    // ink lies, capitals, accents and descenders as the string has them. False when no glyph of it has ink
+    // (an empty string, spaces).
+    bool getStringInkRows(const void* text, float& top, float& bottom, int encoding = -1);
     virtual float getLineSpacing();
     virtual void setLineSpacing(float spacing);
     virtual void setSpaceExtra(float extra);

@@ -189,7 +189,14 @@ void ButtonWidget::Draw(Graphics* g)
             x = (mWidth - width) / 2;
         else if (mLabelJustification == 1)
             x = mWidth - width;
-        y = mHeight / 2 - mFont->GetHeight() / 2;
+        // The label's ink, not its line, stands in the middle of the button: a line's cell keeps room for
+        // accents above and descenders below that a label mostly lacks, so a centred cell left the glyphs
+        // low, their feet near the rim.
+        int32_t inkTop = 0, inkBottom = 0;
+        if (mFont->InkRows(mLabel, inkTop, inkBottom))
+            y = (mHeight - (inkBottom - inkTop) + 1) / 2 - inkTop;
+        else
+            y = mHeight / 2 - mFont->GetHeight() / 2;
     }
     x += mTextOffsetX;
     y += mTextOffsetY;

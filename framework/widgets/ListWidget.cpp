@@ -146,6 +146,9 @@ int32_t ListWidget::AddLine(Row row, bool sorted)
 void ListWidget::SetItem(int32_t index, Row row)
 {
     if (!ValidIndex(index)) return;
+    // A row put in place of the selected one is the selected one: its look says what Select acts on.
+    row->mSelected = index == mSelectIndex;
+
     mRows[size_t(index)] = row;
     MarkDirty();
 }
@@ -187,7 +190,11 @@ void ListWidget::RemoveLine(int32_t index)
         list->MarkDirty();
         const int32_t count = int32_t(list->mRows.size());
         if (list->mHiliteIndex >= count) list->mHiliteIndex--;
-        if (list->mSelectIndex >= count) list->mSelectIndex--;
+        if (list->mSelectIndex >= count) {
+            // The selection moves up to the new last row, and that row shows it.
+            list->mSelectIndex--;
+            if (list->ValidIndex(list->mSelectIndex)) list->mRows[size_t(list->mSelectIndex)]->mSelected = true;
+        }
         if (list->mNextList == FirstOfChain()) break;
     }
     KeepScrollInRange();
@@ -325,6 +332,14 @@ void ListWidget::SyncScrollBar()
 
 void ListWidget::MouseMove(int32_t, int32_t y)
 {
+    mMouseY = y;
+    mMouseInside = true;
+    if (HoverRowAt(y) && mHoverSound != -1 && mHoverSound != 0)
+        (mManager ? mManager->GetApplication() : GetWidgetsHost())->PlaySample(mHoverSound, false, 0);
+}
+
+bool ListWidget::HoverRowAt(int32_t y)
+{
     const int32_t step = EffectiveRowHeight() + mRowSpacing;
     int32_t row = -1;
     if (step > 0) {
@@ -333,7 +348,7 @@ void ListWidget::MouseMove(int32_t, int32_t y)
         if (at > -1.0 && at < double(mRows.size())) row = int32_t(at);
     }
     if (row < 0 || row >= int32_t(mRows.size())) row = -1;
-    if (row == mHoverIndex) return;
+    if (row == mHoverIndex) return false;
     for (ListWidget* list = FirstOfChain(); list; list = list->mNextList) {
         const int32_t old = list->mHoverIndex;
         list->mHoverIndex = row;
@@ -341,12 +356,12 @@ void ListWidget::MouseMove(int32_t, int32_t y)
         list->MarkDirty();
         if (list->mNextList == FirstOfChain()) break;
     }
-    if (mHoverSound != -1 && mHoverSound != 0)
-        (mManager ? mManager->GetApplication() : GetWidgetsHost())->PlaySample(mHoverSound, false, 0);
+    return true;
 }
 
 void ListWidget::MouseLeave()
 {
+    mMouseInside = false;
     for (ListWidget* list = FirstOfChain(); list; list = list->mNextList) {
         const int32_t old = list->mHoverIndex;
         list->mHoverIndex = -1;
@@ -388,6 +403,13 @@ void ListWidget::ScrollPosition(int32_t, double position)
         (*list)->MarkDirty();
         (*list)->SyncScrollBar();
     }
+    // The rows moved under a pointer that stayed (a wheel step, the bar): the hovered row is the one now
+    // under it, not the one that was.
+    for (ListWidget* list : chain)
+        if (list->mMouseInside) {
+            list->HoverRowAt(list->mMouseY);
+            break;
+        }
 }
 
 Color ListWidget::RowColor(int32_t index)
@@ -411,7 +433,10 @@ void ListWidget::Draw(Graphics* g)
     if (drawFrame) {
         rowGraphics.ClipRect(mClipBorder, mClipBorder, InsideMargins(mWidth, mClipBorder),
                              InsideMargins(mHeight, mClipBorder));
-        hiliteGraphics.ClipRect(0, mClipBorder, mWidth, InsideMargins(mHeight, mClipBorder));
+        // The band under the mouse keeps inside the list's border as the rows do (a band wider than the
+        // list ran over its right edge), so that the hovered and the selected row's bands end together.
+        hiliteGraphics.ClipRect(mClipBorder, mClipBorder, InsideMargins(mWidth, mClipBorder),
+                                InsideMargins(mHeight, mClipBorder));
     }
     rowGraphics.SetFont(mFont);
 

@@ -117,11 +117,16 @@ public:
 
 private:
     ListWidget* FirstOfChain();
+    // Hovers the whole chain's row at the height (-1 below the rows); true when the hovered row changed.
+    bool HoverRowAt(int32_t y);
     // After the rows changed: the position back inside the rows, the bar's knob where the rows are.
     void KeepScrollInRange();
     // The bar's knob where the rows are.
     void SyncScrollBar();
     Slider* mScrollBar = nullptr;
+    // Where the pointer last moved over the list, while it is over it.
+    int32_t mMouseY = 0;
+    bool mMouseInside = false;
     int32_t EffectiveRowHeight();
     bool ValidIndex(int32_t index) const { return index >= 0 && index < int32_t(mRows.size()); }
     // The text colour of a row for the current hover and highlight.

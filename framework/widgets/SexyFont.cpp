@@ -394,6 +394,16 @@ int32_t SexyFont::PlainStringWidth(const std::u16string& text)
     return Clamp<int32_t>(double(face->getStringWidth(text.c_str(), 0.0f, 1.0f, K_ENCODING_UTF16)));
 }
 
+bool SexyFont::InkRows(const std::u16string& text, int32_t& top, int32_t& bottom)
+{
+    KTextFace* face = GetTextFace();
+    float inkTop = 0.0f, inkBottom = 0.0f;
+    if (!face || !face->getStringInkRows(text.c_str(), inkTop, inkBottom, K_ENCODING_UTF16)) return false;
+    top = Clamp<int32_t>(std::floor(double(inkTop)));
+    bottom = Clamp<int32_t>(std::ceil(double(inkBottom)));
+    return true;
+}
+
 int32_t SexyFont::StringWidthMultiline(const std::u16string& text)
 {
     if (!GetTextFace()) return -1;

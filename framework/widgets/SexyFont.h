@@ -72,6 +72,8 @@ public:
     // The width of text that is no markup (a player's name, typed text), as DrawString draws it: every
     // character measured, carets and bars included; no image is looked up. -1 without a text face.
     int32_t PlainStringWidth(const std::u16string& text);
+    // The rows the text's glyphs cover, from the top of its line (bottom exclusive); false when none has ink.
+    bool InkRows(const std::u16string& text, int32_t& top, int32_t& bottom);
     virtual int32_t StringWidthMultiline(const std::u16string& text);
     virtual int32_t CharWidth(char16_t character);
     virtual int32_t GetKerning(char16_t, char16_t) { return mKerning; }

@@ -2415,6 +2415,8 @@ def choose(argument):
             dlg.on_mouse_move(512, 660)
         elif step == 'over_continue':
             dlg.on_mouse_move(512, 600)
+        elif step == 'over_card':
+            dlg.on_mouse_move(800, 200)
         elif step != 'fill':
             dlg.on_button(step)
     text = ''
@@ -2576,6 +2578,8 @@ TEST(ScriptContractTest, LevelChoicePlaysTheLevelReachedAndMarksWonAndLockedLeve
             {"|row_level_1_2", std::string(fresh) + lockedChosen + locked},
             {"|card_level_1_2,play", std::string(fresh) + lockedChosen + locked + locked},
             {"|card_level_1_1", std::string(fresh) + openChosen},
+            // The pointer over the card of a level not open yet: the tip a click gives, once while it stays.
+            {"|over_card,over_card", std::string(fresh) + locked},
             // Over a grey Play, why it is grey; Play's tip stands under it, Continue's above it, so that
             // neither covers the other button.
             {"|card_level_1_2,over_play",
@@ -3554,6 +3558,12 @@ class FakeProfiles:
         self.names.append(name)
         return 1
 
+    def DeleteUser(self, name):
+        pass
+
+    def SaveUsersNames(self, names):
+        self.names = names
+
 
 class FakeMgr:
     def __init__(self, names):
@@ -3635,10 +3645,16 @@ class FakePlayers(PlayersDlg):
 def play(argument):
     parts = argument.split('|')
     names = []
+    current = []
     for n in parts[0].split(','):
+        # A star marks the current player.
+        if n[0:1] == '*':
+            n = n[1:]
+            current = text_codes(n)
         if n != '':
             names.append(text_codes(n))
     dlg = FakePlayers(names)
+    dlg.mgr.profiles.cur_user_name = current
     dlg.on_added()
     text = dlg.note + ';'
     for step in parts[1].split(','):
@@ -3658,6 +3674,11 @@ def play(argument):
             dlg.on_own_msg('on_edit_text')
         elif step == 'refused':
             dlg.on_own_msg('on_edit_refused')
+        elif step[0:7] == 'choose:':
+            dlg.on_list_click('players', '', {'selected_index': step[7:]})
+        elif step == 'delete':
+            # The current player, asked and answered Yes.
+            dlg.delete_player(dlg.mgr.profiles.cur_user_name)
         text = text + step + ' ' + dlg.note + ' ' + codes_text(dlg.typed) + ';'
     return text
 )";
@@ -3768,8 +3789,13 @@ TEST(ScriptContractTest, ThePlayersDialogSaysWhyAPressDidNothing)
                       {"|new:", "UI_PLAYER_NONE_YET;new: UI_PLAYER_NAME_EMPTY ;"},
                       // Added: the line goes; the same name again is refused, the typed name kept.
                       {"|new:ANN,new:ANN", "UI_PLAYER_NONE_YET;new:ANN - ;new:ANN UI_PLAYER_EXISTS ANN;"},
-                      // Players but none chosen.
-                      {"ANN,BORIS|new:", "UI_PLAYER_CHOOSE;new: UI_PLAYER_NAME_EMPTY ;"},
+                      // Players, none of them the current one and none chosen: Cancel is grey, and the line
+                      // says a player must be chosen; once one is, Select is the way on.
+                      {"ANN,BORIS|new:,choose:1", "UI_PLAYER_NEEDED;new: UI_PLAYER_NAME_EMPTY ;choose:1 - ;"},
+                      // The current player chosen: nothing to say; none chosen, the usual line.
+                      {"*ANN,BORIS|choose:1,choose:-1", "-;choose:1 - ;choose:-1 UI_PLAYER_CHOOSE ;"},
+                      // The current player deleted, the chosen row gone with it: a player must be chosen.
+                      {"*ANN,BORIS|choose:-1,delete", "-;choose:-1 UI_PLAYER_CHOOSE ;delete UI_PLAYER_NEEDED ;"},
                   });
 }
 
@@ -3787,7 +3813,8 @@ TEST(ScriptContractTest, ThePlayersDialogTakesBackWhatItSaidOfAChangedName)
             {"|type:A,refused,same,type:AB",
              "UI_PLAYER_NONE_YET;type:A UI_PLAYER_NONE_YET A;refused UI_PLAYER_NAME_RULE A;"
              "same UI_PLAYER_NAME_RULE A;type:AB UI_PLAYER_NONE_YET AB;"},
-            {"ANN,BORIS|refused,type:C", "UI_PLAYER_CHOOSE;refused UI_PLAYER_NAME_RULE ;type:C UI_PLAYER_CHOOSE C;"},
+            {"ANN,BORIS|refused,type:C", "UI_PLAYER_NEEDED;refused UI_PLAYER_NAME_RULE ;type:C UI_PLAYER_NEEDED C;"},
+            {"*ANN,BORIS|refused,type:C", "-;refused UI_PLAYER_NAME_RULE ;type:C - C;"},
         });
 }
 

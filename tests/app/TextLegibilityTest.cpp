@@ -83,6 +83,13 @@ constexpr int32_t kRowEndMargin = 10;
 constexpr int32_t kRowMargin = 5;
 constexpr int32_t kRowOffCentre = 4;
 constexpr int32_t kPaperMargin = 3;
+// Room a dialog's text keeps at its sides from the frame (a line that ran from frame to frame looked
+// spilt over the paper), and between a text and a button under or over it.
+constexpr int32_t kPaperSideMargin = 12;
+constexpr int32_t kButtonRoom = 12;
+// How far a button's label may stand off the middle of its button's height: its ink, the glyphs' real
+// height, has as much room above as below.
+constexpr int32_t kLabelOffCentre = 1;
 constexpr int32_t kInkReach = 3;
 // The frame of a task card's picture (a rim of 1 pixel and the panel's border, 6 percent of its 120-pixel
 // height): a card's text keeps as clear of it as a row's text of the row's ends.
@@ -131,11 +138,12 @@ public:
         std::string owner;
         bool fits;
         TRect<int32_t> box;
+        const WidgetContainer* widget;
     };
     bool TextDrawn(const DrawnText& line) override
     {
         lines.push_back({*line.text, line.rect, line.color, line.font, TextBoxCheck::OwnerName(line),
-                         TextBoxCheck::Fits(line), line.box});
+                         TextBoxCheck::Fits(line), line.box, line.widget});
         return draw;
     }
     std::vector<Line> lines;
@@ -406,15 +414,50 @@ protected:
             std::string text;
         };
         std::map<std::string, RowInk> rows;
+        // A button whose label stands off its middle to leave room for a line under it (a shop's building
+        // and its price): the ink of its texts together.
+        std::map<ButtonWidget*, RowInk> blocks;
+        // The buttons are also those that drew a label (a dialog's own tree may not hold them all), for this
+        // frame only: the widgets go with their scene.
+        const size_t ownButtons = mButtons.size();
+        for (const LineRecorder::Line& line : lines) {
+            auto* button = dynamic_cast<ButtonWidget*>(const_cast<WidgetContainer*>(line.widget));
+            if (button && std::find(mButtons.begin(), mButtons.end(), button) == mButtons.end())
+                mButtons.push_back(button);
+        }
         for (const LineRecorder::Line& line : lines) {
             const TRect<int32_t> ink = InkBounds(with, without, line.rect);
             if (ink.width <= 0) continue;
             const std::string text = WStringToString(line.text);
+            for (ButtonWidget* button : mButtons) {
+                const TPoint<int32_t> at = button->GetAbsPos();
+                if (!button->mVisible || button->mLabelOffsetY == 0 || ink.x < at.x || ink.y < at.y ||
+                    ink.x + ink.width > at.x + button->mWidth || ink.y + ink.height > at.y + button->mHeight)
+                    continue;
+                RowInk& block = blocks[button];
+                block.box = TRect<int32_t>(at.x, at.y, button->mWidth, button->mHeight);
+                if (block.ink.width <= 0) {
+                    block.ink = ink;
+                    block.text = text;
+                    continue;
+                }
+                const int32_t x1 = std::max(block.ink.x + block.ink.width, ink.x + ink.width);
+                const int32_t y1 = std::max(block.ink.y + block.ink.height, ink.y + ink.height);
+                block.ink.x = std::min(block.ink.x, ink.x), block.ink.y = std::min(block.ink.y, ink.y);
+                block.ink.width = x1 - block.ink.x, block.ink.height = y1 - block.ink.y;
+                block.text += " / " + text;
+            }
             const TRect<int32_t> paper(mPaper.x + kPaperMargin, mPaper.y + kPaperMargin,
                                        mPaper.width - 2 * kPaperMargin, mPaper.height - 2 * kPaperMargin);
             if (mPaper.width > 0 && (ink.x < paper.x || ink.y < paper.y || ink.x + ink.width > paper.x + paper.width ||
                                      ink.y + ink.height > paper.y + paper.height))
                 findings.push_back(where + ": \"" + text + "\" of " + line.owner + " lies on the dialog's frame");
+            else if (mPaper.width > 0 && (ink.x < mPaper.x + kPaperSideMargin ||
+                                          ink.x + ink.width > mPaper.x + mPaper.width - kPaperSideMargin))
+                findings.push_back(where + ": \"" + text + "\" of " + line.owner + " runs to the frame (left " +
+                                   std::to_string(ink.x - mPaper.x) + ", right " +
+                                   std::to_string(mPaper.x + mPaper.width - ink.x - ink.width) + ")");
+            CheckButtonRoom(line, ink, text, where);
             const std::string rowPart = " row";
             if (line.owner.size() < rowPart.size() ||
                 line.owner.compare(line.owner.size() - rowPart.size(), rowPart.size(), rowPart) != 0)
@@ -432,6 +475,15 @@ protected:
             all.width = x1 - all.x, all.height = y1 - all.y;
             found->second.text += " / " + text;
         }
+        for (const auto& entry : blocks) {
+            const RowInk& block = entry.second;
+            const int32_t top = block.ink.y - block.box.y;
+            const int32_t bottom = block.box.y + block.box.height - block.ink.y - block.ink.height;
+            char margins[64];
+            std::snprintf(margins, sizeof margins, " (top %d, bottom %d)", top, bottom);
+            if (std::min(top, bottom) < kRowMargin || std::abs(top - bottom) > kRowOffCentre)
+                findings.push_back(where + ": \"" + block.text + "\" is not in the middle of its button" + margins);
+        }
         for (const auto& entry : rows) {
             const RowInk& row = entry.second;
             const int32_t left = row.ink.x - row.box.x, top = row.ink.y - row.box.y;
@@ -443,6 +495,48 @@ protected:
                 findings.push_back(where + ": \"" + row.text + "\" touches its row's edge" + margins);
             else if (std::abs(top - bottom) > kRowOffCentre)
                 findings.push_back(where + ": \"" + row.text + "\" is not centred in its row" + margins);
+        }
+        mButtons.resize(ownButtons);
+    }
+
+    // Whether the ink lies on a button (a line a button carries beside its label, as a shop's price).
+    bool InsideAButton(const TRect<int32_t>& ink)
+    {
+        for (ButtonWidget* button : mButtons) {
+            const TPoint<int32_t> at = button->GetAbsPos();
+            if (button->mVisible && ink.x >= at.x && ink.y >= at.y && ink.x + ink.width <= at.x + button->mWidth &&
+                ink.y + ink.height <= at.y + button->mHeight)
+                return true;
+        }
+        return false;
+    }
+
+    // A button's label stands in the middle of its button's height; any other text keeps room from the
+    // buttons above and below it.
+    void CheckButtonRoom(const LineRecorder::Line& line, const TRect<int32_t>& ink, const std::string& text,
+                         const std::string& where)
+    {
+        for (ButtonWidget* button : mButtons) {
+            if (!button->mVisible || button->mHidden) continue;
+            const TPoint<int32_t> at = button->GetAbsPos();
+            const TRect<int32_t> box(at.x, at.y, button->mWidth, button->mHeight);
+            if (line.widget == button) {
+                // A pressed button's label moves down with its picture.
+                if (line.text != button->mLabel || button->mLabelOffsetY != 0 || button->mIsDown) continue;
+                const int32_t top = ink.y - box.y, bottom = box.y + box.height - ink.y - ink.height;
+                if (std::abs(top - bottom) > kLabelOffCentre)
+                    findings.push_back(where + ": the label \"" + text + "\" of " + line.owner +
+                                       " is not in the middle of its button (top " + std::to_string(top) + ", bottom " +
+                                       std::to_string(bottom) + ")");
+                continue;
+            }
+            if (dynamic_cast<const ButtonWidget*>(line.widget) || InsideAButton(ink)) continue;
+            if (ink.x >= box.x + box.width || ink.x + ink.width <= box.x) continue;
+            const int32_t above = box.y - ink.y - ink.height, below = ink.y - box.y - box.height;
+            const int32_t room = std::max(above, below);
+            if (room < kButtonRoom && room > -std::min(ink.height, box.height))
+                findings.push_back(where + ": \"" + text + "\" of " + line.owner + " stands " + std::to_string(room) +
+                                   " pixels from the button " + button->mName);
         }
     }
 
@@ -471,6 +565,8 @@ protected:
     std::vector<uint32_t> mLastWith, mLastWithout;
     // The paper of the dialog being checked (its box less its picture's frame); empty for none.
     TRect<int32_t> mPaper;
+    // The buttons of the dialog being checked.
+    std::vector<ButtonWidget*> mButtons;
     std::unique_ptr<KWindow> mWindow;
     std::unique_ptr<LegibilityApp> mApp;
     std::unique_ptr<XmlDialogManager> mDialogs;
@@ -522,6 +618,7 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                          : TRect<int32_t>();
             std::vector<ButtonWidget*> buttons;
             CollectButtons(&dialog, buttons);
+            mButtons = buttons;
             yasper::ptr<LetterItem> letter(new LetterItem());
             letter->text = WStringToString(Text("LETTER_ELDER"));
             // The shop's announced row, under the mouse with the buttons; a row the stock can pay for
@@ -553,6 +650,13 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                     if (entry.first == "LettersDlg" && id == "body") text->SetText(Text("LETTER_ELDER_BODY"));
                     // The time-up box's longer reason: the rival won.
                     if (entry.first == "LevelFailedDlg" && id == "reason") text->SetText(Text("UI_LEVEL_FAILED_RIVAL"));
+                    // The players dialog's longest word under its buttons: why Cancel is grey.
+                    if (entry.first == "PlayersDlg" && id == "note") text->SetText(Text("UI_PLAYER_NEEDED"));
+                    // The won level's count as its script writes it, with what gems are for.
+                    if (entry.first == "LevelCompleteDlg" && id == "stats")
+                        text->SetText(Text("UI_ALL_TASKS_DONE") + u"\n" + Text("UI_BUILT") + u" 2   " +
+                                      Text("UI_REPAIRED") + u" 1\n" + Text("UI_GEMS") + u" 1   " + Text("UI_GEMS_ALL") +
+                                      u" 3\n" + Text("UI_GEMS_ABOUT"));
                 }
                 if (auto* bar = dynamic_cast<NProgressBar*>(control.get())) {
                     bar->SetProgress(0.5f);
@@ -619,6 +723,17 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
             };
             setButtons(false, false, false);
             Check(entry.first, false);
+            // The players' names, short and long, chosen or not, start at one place: the list reads as a
+            // column.
+            if (entry.first == "PlayersDlg") {
+                const TRect<int32_t> shortName = LastInkOf(u"TESTER");
+                for (const char16_t* name : {u"WWWWWWWWWWWWWWWW", u"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"}) {
+                    const TRect<int32_t> longName = LastInkOf(name);
+                    if (shortName.width <= 0 || longName.width <= 0 || std::abs(shortName.x - longName.x) > 2)
+                        findings.push_back(Language() + ": the players' names start at " + std::to_string(shortName.x) +
+                                           " and " + std::to_string(longName.x));
+                }
+            }
             setButtons(true, false, false);
             Check(entry.first + " under the mouse", false);
             setButtons(true, true, false);
@@ -627,6 +742,7 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
             Check(entry.first + " disabled", true);
             mManager->RemoveWidget(&dialog);
             mPaper = TRect<int32_t>();
+            mButtons.clear();
         }
         mApp->LoadNextLanguage();
     }

@@ -135,6 +135,7 @@ class PlayersDlg(GenericDlg):
     def on_added(self):
         self.EnableMouseMoveEvents(1)
         self.language_tip = 0
+        self.no_current = 0
         self.Edit_SetMaxChars('name_edit', PLAYER_NAME_MAX_CHARS)
         # The name as the line under the buttons last saw it: a change of it takes back what was said.
         self.name_seen = self.Edit_GetText('name_edit')
@@ -161,8 +162,11 @@ class PlayersDlg(GenericDlg):
             i = i + 1
         while self.List_GetLinesCount('players') > i:
             self.List_RemoveLine('players', self.List_GetLinesCount('players') - 1)
-        # Leaving without a choice keeps the current player: there must be one still.
-        self.DisableWidget('BtnCancel', flag(current_listed == 0))
+        # Leaving without a choice keeps the current player: there must be one still. Without one (the
+        # current player just deleted) Cancel is grey, and while no row is chosen either the line under the
+        # buttons says why.
+        self.no_current = flag(current_listed == 0)
+        self.DisableWidget('BtnCancel', self.no_current)
         self.show_avatar()
 
     # Delete and Select act on the chosen row: without one (an empty list, or the current player just
@@ -175,6 +179,8 @@ class PlayersDlg(GenericDlg):
         self.DisableWidget('BtnSelect', none)
         if count == 0:
             self.say('UI_PLAYER_NONE_YET')
+        elif none and self.no_current:
+            self.say('UI_PLAYER_NEEDED')
         elif none:
             self.say('UI_PLAYER_CHOOSE')
         else:
@@ -653,9 +659,14 @@ class LevelChoiceDlg(GenericDlg):
     # A level not open yet: under its card, the red tip says which level opens it, the level's name on a
     # line of its own so that the tip is no wider than the card.
     def refuse_locked(self, row):
+        if self.show_locked_tip(row):
+            trace('Level locked: ' + row['id'])
+
+    # The red tip under a card of a level not open yet; false without the card.
+    def show_locked_tip(self, row):
         card = self.GetWidgetRect('card_' + row['id'])
         if card == None:
-            return
+            return 0
         self.tip_for = row['id']
         text = [['text', 'COLOR_RED']]
         for part in locked_text(row):
@@ -663,7 +674,7 @@ class LevelChoiceDlg(GenericDlg):
                 part = 'newline'
             text.append(part)
         self.ShowTips(text, card['x'] + int(card['w'] / 2), card['y'] + card['h'] + 8, 0)
-        trace('Level locked: ' + row['id'])
+        return 1
 
     # The red tip goes once the pointer leaves the card it speaks of. Over the mode's switch or its label a
     # tip says what the relaxed mode changes; over Continue and Play, what each starts, or in red why Play
@@ -684,6 +695,15 @@ class LevelChoiceDlg(GenericDlg):
                     else:
                         self.ShowTips(start_button_tip(self.mgr, id), box['x'] + int(box['w'] / 2), box['y'] - 8)
                     trace('Button tip: ' + id)
+                return
+        # The card of a level not open yet lights under the pointer as the others do: its red tip says at
+        # once what a click on it would, which level opens it.
+        for row in self.rows:
+            card = 'card_' + row['id']
+            if row['locked'] and self.HasWidget(card) and self.IsWidgetVisible(card) and \
+                    inside(self.GetWidgetRect(card), x, y):
+                if self.tip_for != row['id']:
+                    self.show_locked_tip(row)
                 return
         if inside(self.GetWidgetRect('chk_relax'), x, y) or inside(self.GetWidgetRect('lbl_relax'), x, y):
             if self.tip_for != RELAX_TIP:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "WidgetsTestSupport.h"
 #include "framework/widgets/ListListener.h"
 #include "framework/widgets/ListWidget.h"
+#include "framework/widgets/TextConversion.h"
 
 using namespace Sexy;
 using namespace widgets_test;
@@ -199,6 +201,54 @@ TEST_F(ListWidgetTest, ScrollingMovesTheWholeChainWithinItsRows)
     EXPECT_EQ(second.mScrollPos, 1.0);
     second.mNextList = nullptr;
     first.mPrevList = nullptr;
+}
+
+// Rows that move under a resting pointer (a wheel step, the scroll bar) change the hovered row to the one now
+// under it; away from the list nothing is hovered. The selected row shows it when another takes its place
+// or when it moves up as the last row goes: what Select acts on is the row that looks chosen.
+TEST_F(ListWidgetTest, TheHoverAndTheSelectionFollowTheRowsUnderThem)
+{
+    first.Resize(0, 0, 100, 58);  // rows 10 high: five whole rows
+    second.Resize(100, 0, 100, 58);
+    manager.AddWidget(&first);
+    for (const char16_t* text : {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j"})
+        first.AddLine(MakeRow(text), false);
+    manager.MouseMoveEvent(5, 15);
+    listener.events.clear();
+    const struct {
+        int32_t wheel;
+        int32_t hovered;
+    } steps[] = {{-2, 3}, {-9, 6}, {1, 5}, {4, 1}};
+    for (const auto& step : steps) {
+        first.MouseWheel(step.wheel);
+        EXPECT_EQ(first.mHoverIndex, step.hovered) << "after the wheel's " << step.wheel;
+        EXPECT_EQ(second.mHoverIndex, step.hovered) << "after the wheel's " << step.wheel;
+    }
+    EXPECT_EQ(LogSince(listener.events),
+              "names hover 1>3; scores hover 1>3; names hover 3>6; scores hover 3>6; names hover 6>5; "
+              "scores hover 6>5; names hover 5>1; scores hover 5>1");
+    manager.MouseMoveEvent(500, 500);
+    first.ScrollToRow(4);
+    EXPECT_EQ(first.mHoverIndex, -1);
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        int32_t selected;
+        const char* text;
+    } changes[] = {
+        {"the last row chosen", [&] { first.SetSelect(9); }, 9, "j"},
+        {"the chosen last row removed", [&] { first.RemoveLine(9); }, 8, "i"},
+        {"a row put in the chosen one's place", [&] { first.SetItem(8, MakeRow(u"x")); }, 8, "x"},
+        {"a row put in another's place", [&] { first.SetItem(7, MakeRow(u"y")); }, 8, "x"},
+    };
+    for (const auto& change : changes) {
+        change.apply();
+        EXPECT_EQ(first.mSelectIndex, change.selected) << change.change;
+        EXPECT_EQ(first.GetSelectedText(), StringToWString(change.text)) << change.change;
+        for (int32_t i = 0; i < first.GetLineCount(); i++)
+            EXPECT_EQ(first.mRows[size_t(i)]->mSelected, i == change.selected) << change.change << ", row " << i;
+    }
 }
 
 TEST_F(ListWidgetTest, DrawsThroughTheBackEndAndMeasuresItsOptimalWidth)

@@ -1979,6 +1979,79 @@ TEST(ScriptContractTest, ABuildingOutOfItsRawMaterialSaysSoOncePerStop)
               "told TIP_SAWMILL_NO_TREE mill_7");
 }
 
+namespace {
+
+// The house's Repair row in its building menu, the repair costing boards 20 and bricks 5: the text under the
+// row's name (its text ids and numbers) for stocks of boards 10 bricks 15, boards 30 none, none, and enough.
+const char* const kRepairRowChecker = R"(import items
+import managers
+from items import *
+
+
+class Amounts:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        return amount_of(self.amounts, kind)
+
+
+class Stock(Amounts):
+    def GetResCount(self, kind):
+        return self.Get(kind)
+
+    def IsResEnough(self, price):
+        for kind in KEEP_KINDS:
+            if price.Get(kind) > self.Get(kind):
+                return 0
+        return 1
+
+
+class Buildings(BuildingsManager):
+    def __init__(self):
+        pass
+
+    def GetTemplateRes(self, name, res):
+        return Amounts({'boards': 20, 'bricks': 5})
+
+
+class House:
+    def __init__(self):
+        self.is_deactivated = 0
+        self.status = 'map_place'
+
+    def get(self, key):
+        if key == 'name':
+            return 'house1'
+        return 'map_place'
+
+    def HasAttr(self, name):
+        return 0
+
+
+def row(boards, bricks):
+    stock = Stock({'boards': boards, 'bricks': bricks})
+    items.UStats = stock
+    managers.UStats = stock
+    items.BMgr = Buildings()
+    return rich_trace(BuildingObject.Get_menu_item_res_text(House(), 'repair', ''))
+
+
+def run():
+    return '|'.join([row(10, 15), row(30, 0), row(0, 0), row(20, 5)])
+)";
+
+}  // namespace
+
+// A building menu's Repair row the stock cannot pay shows in red only what the stock lacks, as the shop's
+// rows do; one it pays is plain.
+TEST(ScriptContractTest, ARepairRowShowsInRedOnlyWhatTheStockLacks)
+{
+    EXPECT_EQ(RunHudChecker("repair_row_contract", kRepairRowChecker),
+              "NEED COLOR_RED WOOD 20 COLOR_PLAIN STONES 5|NEED WOOD 20 COLOR_RED STONES 5 COLOR_PLAIN|"
+              "NEED COLOR_RED WOOD 20 COLOR_PLAIN COLOR_RED STONES 5 COLOR_PLAIN|NEED WOOD 20 STONES 5");
+}
+
 // "Show its area" lights only the trees the sawmill fells: the trees beside it it would never fell stay dark.
 TEST(ScriptContractTest, ASawmillsAreaLightsOnlyTheTreesItFells)
 {
@@ -2741,7 +2814,8 @@ namespace {
 // "kept": stock | price | what the tasks still need | the resources a standing building yields without
 // end. "tasks_kept", the map asked through a view as the shop and the buildings manager ask it: the names
 // still to be paid for | the buildings standing | the purchase | stock | price. The answer: the amounts
-// kept that the purchase would take.
+// kept that the purchase would take, then "mill" when they are a sawmill's price alone, "and mill" when
+// they hold one among what the tasks need.
 const char* const kKeptBackChecker = R"(from common import *
 
 PRICES = {'quarry1': {'food': 15, 'boards': 25}, 'house1': {'boards': 20, 'bricks': 5}}
@@ -2762,6 +2836,10 @@ def words(short):
     for kind in KEEP_KINDS:
         if kind in short:
             out.append(kind + ' ' + str(int(short[kind])))
+    if KEEP_FOR_SAWMILL in short and short[KEEP_FOR_SAWMILL] == KEEP_SAWMILL_ALONE:
+        out.append('mill')
+    elif KEEP_FOR_SAWMILL in short:
+        out.append('and mill')
     return ' '.join(out)
 
 
@@ -2823,9 +2901,9 @@ TEST(ScriptContractTest, ThePurchasesLeaveWhatTheLevelsTasksStillNeed)
                       // The farm's upgrade after it takes every board and brick: the same.
                       {at("food=20,boards=30,bricks=10,coins=10", "boards=30,bricks=10", "bricks,food"), ""},
                       // A second well takes the sawmill's silver while the boards fall short.
-                      {at("food=30,boards=50,bricks=10,coins=10", "boards=10,coins=5", "bricks"), "coins 10"},
+                      {at("food=30,boards=50,bricks=10,coins=10", "boards=10,coins=5", "bricks"), "coins 10 mill"},
                       // Boards short without a sawmill: the food for the quarry and for a sawmill is kept.
-                      {at("food=30,boards=50,bricks=10,coins=15", "food=10,boards=15", "bricks"), "food 25"},
+                      {at("food=30,boards=50,bricks=10,coins=15", "food=10,boards=15", "bricks"), "food 25 and mill"},
                       // A sawmill stands: boards may go, the quarry's food not while no farm has water.
                       {at("food=20,boards=50,bricks=10", "food=10,boards=15", "bricks,boards"), "food 15"},
                       {at("food=20,boards=50,bricks=10", "food=10,boards=15", "bricks,boards,food"), ""},
@@ -2841,7 +2919,7 @@ TEST(ScriptContractTest, WhatTheTasksStillNeedComesFromTheMap)
     ExpectAnswers("tasks_kept_back_contract", kKeptBackChecker, "tasks_kept",
                   {
                       // Boards short and no sawmill standing: a sawmill's silver is kept; one standing, none.
-                      {"quarry1,house1||well|food=30,boards=30,bricks=10,coins=5|boards=10", "coins 10"},
+                      {"quarry1,house1||well|food=30,boards=30,bricks=10,coins=5|boards=10", "coins 10 mill"},
                       {"quarry1,house1|sawmill1|well|food=30,boards=30,bricks=10,coins=5|boards=10", ""},
                       // The quarry's food is kept until a farm and a well stand.
                       {"quarry1,house1|sawmill1,farm1|farm1|food=20,boards=50,bricks=10|food=10", "food 15"},
@@ -2884,6 +2962,7 @@ namespace {
 // Every price is food 10, which a "poor" stock lacks (no price without it).
 // The argument is "<head>[+<head>],<row's building>[,<task's building>][,watered][,raider][,poor]"; the answer, the
 // tip's text ids under its first line (the row's name), a template's texts as "<attribute>:<template>".
+// A further ",has=<building>" says the player has one of that building (standing or going up).
 const char* const kShopAdviceChecker = R"(from dlg_mgr import *
 
 
@@ -2953,8 +3032,9 @@ class AdviceShop(BuildingsMenu):
     def HasEnoughBuilders(self, template):
         return 1
 
-    def HasBuilding(self, template, variant, a, b, c):
-        return 0
+    # Ready or not: a building still going up counts when "ready" is 0.
+    def HasBuilding(self, template, variant, ready, anywhere, count):
+        return flag(not ready and ('has=' + template) in self.has)
 
     def HasOnlyDeactivatedMapPlaces(self, template, subtype):
         return flag(self.raider)
@@ -2963,9 +3043,11 @@ class AdviceShop(BuildingsMenu):
 def advice(argument):
     parts = argument.split(',')
     task = ''
-    if len(parts) > 2 and parts[2] != 'watered' and parts[2] != 'raider' and parts[2] != 'poor':
+    if len(parts) > 2 and parts[2] != 'watered' and parts[2] != 'raider' and parts[2] != 'poor' and \
+            parts[2][:4] != 'has=':
         task = parts[2]
     dlg = AdviceShop(parts[0], task, 'watered' in parts, 'raider' in parts, 'poor' in parts)
+    dlg.has = parts
     ids = []
     lines = 0
     for part in shop_tip(dlg, parts[1]):
@@ -3003,6 +3085,11 @@ TEST(ScriptContractTest, TheShopAdvisesAgainstNothingThePlayerIsAskedFor)
             // line goes.
             {"farm1,forester1,poor",
              "item_about:forester1 NEED FOOD 10 UI_SHOP_SHORT FOOD 10 UI_SHOP_LATER_FIRST item_name:farm1"},
+            // A building the player already has (standing or going up) is not advised; with none left to
+            // advise, no advice at all.
+            {"sawmill1+well,quarry1,has=well",
+             "item_about:quarry1 UI_SHOP_LATER_FIRST item_name:sawmill1 UI_SHOP_LATER_STILL"},
+            {"farm1,forester1,has=farm1", "item_about:forester1"},
         });
 }
 
@@ -3190,9 +3277,10 @@ TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheSto
                       // Boards 20 asked, 5 held: 15 missing; the food is covered.
                       {"btn_forester", "set aside forester1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
                       // The well is paid, but the boards fall short of the quarry and a sawmill's boards are
-                      // kept: nothing is set aside, and the red tip says what is kept.
+                      // kept: nothing is set aside, and the red tip says what is kept, and that it is kept
+                      // for a sawmill (no task asks for what a sawmill costs).
                       {"btn_well", "set aside well;switch_to_build_mode well;"},
-                      {"keep btn_well", "tip COLOR_RED UI_SHOP_KEEP_FOR_TASKS WOOD 20;"},
+                      {"keep btn_well", "tip COLOR_RED UI_SHOP_KEEP_FOR_TASKS WOOD 20 UI_SHOP_KEEP_SAWMILL;"},
                       // A price the stock cannot pay at all says what it lacks, as the row's tip does, even
                       // where the tasks would keep some of it too.
                       {"keep btn_forester", "set aside forester1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},

@@ -944,6 +944,14 @@ TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
              Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("FOOD") + u" 25 " + Text("WOOD") +
                  u" 45 " + Text("SILVER") + u" 10",
              "the shop's purchase kept back for the tasks"},
+            {false,
+             Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("FOOD") + u" 25 " + Text("SILVER") +
+                 u" 10 " + Text("UI_SHOP_KEEP_WITH_SAWMILL"),
+             "the shop's purchase kept back for the tasks and a sawmill"},
+            {false,
+             Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("SILVER") + u" 10 " +
+                 Text("UI_SHOP_KEEP_SAWMILL"),
+             "the shop's purchase kept back for a sawmill"},
             {true, Text("COLOR_RED") + Text("UI_LEVEL_LOCKED"), "a refusal in the tip box"},
         };
         for (const auto& box : tipBoxes) {

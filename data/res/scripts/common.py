@@ -282,14 +282,15 @@ def price_text(res):
 
 # A price on a shop row: the amounts the stock cannot give (those in "short", a resource's name to a count
 # above nothing) in red, the rest in the row's own colour, so that the row says which resource is missing.
-def price_text_short(res, short):
+# colour is the red's code: the shop's parchment takes a dark one, a building menu's refused row a light one.
+def price_text_short(res, short, colour='COLOR_PRICE_SHORT'):
     text = []
     for kind in PRICE_TEXTS:
         amount = int(res.Get(kind[0]))
         if amount > 0:
             part = [['text', kind[1]], ['digit', amount]]
             if kind[0] in short and short[kind[0]] > 0:
-                part = [['text', 'COLOR_PRICE_SHORT']] + part + [['text', 'COLOR_PLAIN']]
+                part = [['text', colour]] + part + [['text', 'COLOR_PLAIN']]
             text = text + part
     return text
 
@@ -310,6 +311,10 @@ def shortfall_text(missing):
 KEEP_SETTING = 'keep_for_tasks'
 KEEP_SAWMILL = 'sawmill1'
 KEEP_KINDS = ['food', 'boards', 'bricks', 'coins']
+# The mark kept_back adds beside the amounts when they hold a sawmill's price: that price alone, or part.
+KEEP_FOR_SAWMILL = 'for_sawmill'
+KEEP_SAWMILL_ALONE = 'alone'
+KEEP_SAWMILL_PART = 'part'
 
 
 def keep_names(settings):
@@ -331,21 +336,35 @@ def amount_of(res, kind):
 # What the stock must keep back of a purchase, resource by resource ({} when it may be bought). stock,
 # price, needs and sawmill are plain amounts by resource: the stock, the purchase's price, what the tasks
 # still need and a sawmill's price; sources names the resources a standing building (the purchase counted
-# as standing) yields without end.
+# as standing) yields without end. Amounts that hold a sawmill's price carry KEEP_FOR_SAWMILL beside them.
 def kept_back(stock, price, needs, sources, sawmill):
     after = {}
     keep = {}
     for kind in KEEP_KINDS:
         after[kind] = amount_of(stock, kind) - amount_of(price, kind)
         keep[kind] = amount_of(needs, kind)
+    for_sawmill = 0
     if after['boards'] < keep['boards'] and not ('boards' in sources):
         keep['boards'] = 0
+        for_sawmill = 1
         for kind in KEEP_KINDS:
             keep[kind] = keep[kind] + amount_of(sawmill, kind)
     short = {}
+    # Whether the amounts kept hold a sawmill's price, and whether they are that price alone.
+    mill = 0
+    alone = 1
     for kind in KEEP_KINDS:
         if keep[kind] > 0 and after[kind] < keep[kind] and not (kind in sources):
             short[kind] = keep[kind]
+            if for_sawmill and amount_of(sawmill, kind) > 0:
+                mill = 1
+            if keep[kind] > amount_of(sawmill, kind) * for_sawmill:
+                alone = 0
+    # The refusal says so: the player sees no task that asks for what a sawmill costs.
+    if mill:
+        short[KEEP_FOR_SAWMILL] = KEEP_SAWMILL_PART
+        if alone:
+            short[KEEP_FOR_SAWMILL] = KEEP_SAWMILL_ALONE
     return short
 
 
@@ -389,12 +408,18 @@ def tasks_kept_back(view, names, bought, stock, price, sawmill):
     return kept_back(stock, price, needs, keep_sources(standing, bought, needed), sawmill)
 
 
-# The refusal of a purchase kept back: the amounts the stock keeps, as a price lists them.
+# The refusal of a purchase kept back: the amounts the stock keeps, as a price lists them, and after them
+# whether they are (or hold) a sawmill's price, kept for the boards the tasks need.
+KEEP_SAWMILL_TEXTS = {KEEP_SAWMILL_ALONE: 'UI_SHOP_KEEP_SAWMILL', KEEP_SAWMILL_PART: 'UI_SHOP_KEEP_WITH_SAWMILL'}
+
+
 def kept_back_text(short):
     text = [['text', 'UI_SHOP_KEEP_FOR_TASKS']]
     for kind in PRICE_TEXTS:
         if kind[0] in short:
             text = text + [['text', kind[1]], ['digit', int(short[kind[0]])]]
+    if KEEP_FOR_SAWMILL in short:
+        text = text + [['text', KEEP_SAWMILL_TEXTS[short[KEEP_FOR_SAWMILL]]]]
     return text
 
 

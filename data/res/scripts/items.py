@@ -946,7 +946,7 @@ class BuildingObject(item_base(Building)):
             return [['text', MENU_TEXTS[id]]]
         return id
 
-    # Under a repair's name: its price, as the shop lists it, in red while the stock does not cover it; or
+    # Under a repair's name: its price, as the shop lists it, what the stock lacks of it in red; or
     # why the raider's camp keeps it from being done now. Under an upgrade's name its price, alike.
     def Get_menu_item_res_text(self, id, variant):
         if id == 'upgrade':
@@ -969,10 +969,15 @@ class BuildingObject(item_base(Building)):
             price = BMgr.repair_price(item_text(self, 'name'))
         if price == None:
             return ''
-        text = [['text', 'NEED']] + price_text(price)
-        if reason != '':
-            text = [['text', 'COLOR_RED']] + text
-        return text
+        if reason == '':
+            return [['text', 'NEED']] + price_text(price)
+        # Only what the stock lacks is red, as the shop's rows show it.
+        short = {}
+        for kind in PRICE_TEXTS:
+            lack = int(price.Get(kind[0])) - int(UStats.GetResCount(kind[0]))
+            if lack > 0:
+                short[kind[0]] = lack
+        return [['text', 'NEED']] + price_text_short(price, short, 'COLOR_RED')
 
     # A repair that cannot be done now is offered blocked, its reason under its name. One out of the build
     # order's turn is offered as any other: the order is the foreman's advice, and the repair is done.

@@ -1387,7 +1387,8 @@ def shop_in_order(dlg, template):
 
 
 # The buildings of the shop the foreman's order lets through before this one (none when it goes against
-# nothing): the tip names them.
+# nothing): the tip names them. One the player already has, standing or being built, is no advice: the
+# order may still let it through, but it asks for nothing more of the player.
 def shop_advised_first(dlg, template):
     if allowed_by_order(dlg, template) or dlg.GetBuildTaskTemplate()[0] == template:
         return []
@@ -1396,7 +1397,8 @@ def shop_advised_first(dlg, template):
     first = []
     for id in SHOP_ORDER:
         other = SHOP_BUTTONS[id]
-        if other != template and not is_repair_place(other) and allowed_by_order(dlg, other):
+        if other != template and not is_repair_place(other) and allowed_by_order(dlg, other) and \
+                not dlg.HasBuilding(other, '', 0, 1, 1):
             first.append(other)
     return first
 

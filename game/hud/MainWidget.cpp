@@ -459,14 +459,24 @@ void MainWidget::PlaceBesideItem(CloudWidget* cloud, const AvString& textId, con
     EngineDebugLog("Cloud %s points at its item: %s", textId.c_str(), uid.c_str());
 }
 
+namespace {
+constexpr int32_t kCloudMargin = 8;
+}
+
+void MainWidget::ClampOnScreen(CloudWidget* cloud)
+{
+    if (mWidth <= cloud->mWidth + 2 * kCloudMargin || mHeight <= cloud->mHeight + 2 * kCloudMargin) return;
+    const int32_t x = std::clamp(cloud->mX, kCloudMargin, mWidth - kCloudMargin - cloud->mWidth);
+    const int32_t y = std::clamp(cloud->mY, kCloudMargin, mHeight - kCloudMargin - cloud->mHeight);
+    if (x != cloud->mX || y != cloud->mY) cloud->Move(x, y);
+}
+
 void MainWidget::KeepWholeOnScreen(CloudWidget* cloud)
 {
     // The script's places are corners for the clouds' usual width: a wider cloud (a long word) would run off
     // the screen's edge there.
-    constexpr int32_t kMargin = 8;
-    if (mWidth > cloud->mWidth + 2 * kMargin && mHeight > cloud->mHeight + 2 * kMargin)
-        cloud->Move(std::clamp(cloud->mX, kMargin, mWidth - kMargin - cloud->mWidth),
-                    std::clamp(cloud->mY, kMargin, mHeight - kMargin - cloud->mHeight));
+    constexpr int32_t kMargin = kCloudMargin;
+    ClampOnScreen(cloud);
     // Nor does it cover a panel (the log's at the right edge, the top row, a task card): it stands in the
     // nearest place of the map clear of them.
     if (mWidth <= 2 * kMargin || mHeight <= 2 * kMargin) return;
@@ -736,14 +746,17 @@ void MainWidget::KeepCloudBesideItsItem(CloudWidget* cloud)
     TPoint<float> point;
     if (!cloud->IsOnMap() && mBoard->GetItemScreenPoint(cloud->targetUid, point)) {
         cloud->KeepBesideItem(point);
-        return;
+    } else {
+        // Its item gone (a chest opened and taken away): the cloud stays over the ground its tail points at.
+        if (!GetMapOriginOnScreen(point)) return;
+        if (cloud->IsOnMap())
+            cloud->KeepBesideItem(point);
+        else
+            cloud->FollowMap(point);
     }
-    // Its item gone (a chest opened and taken away): the cloud stays over the ground its tail points at.
-    if (!GetMapOriginOnScreen(point)) return;
-    if (cloud->IsOnMap())
-        cloud->KeepBesideItem(point);
-    else
-        cloud->FollowMap(point);
+    // Its item or ground scrolled toward an edge: the cloud stops at the edge, whole, rather than leave
+    // its text half off the screen.
+    ClampOnScreen(cloud);
 }
 
 void MainWidget::Reset()

@@ -247,6 +247,8 @@ private:
     void PlaceBesideItem(CloudWidget* cloud, const AvString& textId, const AvString& uid);
     // Moves the cloud in from a screen's edge it crosses, a margin inside it, and off the panels that show.
     void KeepWholeOnScreen(CloudWidget* cloud);
+    // Moves a cloud the least distance that brings it whole onto the screen, a margin from its edges.
+    void ClampOnScreen(CloudWidget* cloud);
     // Where the map's origin stands on the screen now; false without a board or camera.
     bool GetMapOriginOnScreen(TPoint<float>& point) const;
     // Points the cloud's tail at the screen point, the cloud kept a margin inside the screen's edges and

@@ -1267,6 +1267,16 @@ TEST(CloudTest, CloudsOfAnItemPointTheirTailAtItAndStayBesideItWhileTheCameraScr
     board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
     world.Ticks(1);
     EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(200, 194)) << "its item gone";
+
+    // Its ground scrolled toward the screen's edge: the cloud stops whole at the edge (its text ran half off
+    // the screen), and comes back over its ground as the view comes back.
+    world.hud->Resize(0, 0, 1024, 768);
+    board.camera->position = Sexy::TPoint<float>(-700.0f, 100.0f);
+    world.Ticks(1);
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(1016, 194)) << "at the edge";
+    board.camera->position = Sexy::TPoint<float>(200.0f, 100.0f);
+    world.Ticks(1);
+    EXPECT_EQ(Sexy::TPoint<int32_t>(cloud.mX, cloud.mY), Sexy::TPoint<int32_t>(200, 194)) << "back";
 }
 
 // A cloud the script puts at a corner of the screen (the lantern's, in the cave) does not cover a panel:

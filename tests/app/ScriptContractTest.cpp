@@ -3124,7 +3124,7 @@ class RowsMgr:
 
     def GetBuildableList(self):
         return [{'name': 'farm1', 'is_new': 0, 'has_no_water': 1}, {'name': 'forester1', 'is_new': 0},
-                {'name': 'sawmill1', 'is_new': 1}, {'name': 'well', 'is_new': 1}]
+                {'name': 'sawmill1', 'is_new': 1}, {'name': 'well', 'is_new': 1}, {'name': 'bridge1', 'is_new': 0}]
 
     def SetBuildingClicked(self, template):
         DONE.append('no longer new ' + template)
@@ -3164,7 +3164,7 @@ class RowsShop(BuildingsMenu):
         return 1
 
     def HasActiveMapPlaces(self, template, subtype):
-        return flag(self.bridge and template == 'bridge1')
+        return flag((self.bridge and template == 'bridge1') or (self.house and template == 'house1'))
 
     def DisableWidget(self, id, off):
         if off:
@@ -3229,6 +3229,11 @@ def act(argument):
     dlg = RowsShop()
     dlg.raider = 0
     dlg.bridge = 0
+    dlg.house = 0
+    # The house waits for its repair, which the level does not let the shop do (no entry of its own).
+    if argument[:6] == 'house ':
+        dlg.house = 1
+        argument = argument[6:]
     # The bridge waits for its repair.
     if argument[:7] == 'bridge ':
         dlg.bridge = 1
@@ -3274,6 +3279,9 @@ TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheSto
                       {"btn_farm", ""},
                       // The house the raider keeps the workers off: its row is refused and takes nothing.
                       {"raider btn_repair", ""},
+                      // A house the level lets only its own menu repair: the row is refused, and says so.
+                      {"house grey", "grey btn_farm;grey btn_repair;"},
+                      {"house btn_repair", ""},
                       // Boards 20 asked, 5 held: 15 missing; the food is covered.
                       {"btn_forester", "set aside forester1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
                       // The well is paid, but the boards fall short of the quarry and a sawmill's boards are
@@ -3340,6 +3348,13 @@ TEST(ScriptContractTest, TheShopsButtonsShowAPriceTheStockCannotPayInRed)
                                         "price_quarry FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
                                         "price_well FOOD 10;"
                                         "price_repair space UI_SHOP_ROW_RAIDER;btn_repair UI_REPAIR_HOUSE"},
+                      // The house waits for a repair the shop may not do: the row says where it is done.
+                      {"house prices", "price_farm space UI_SHOP_ROW_NEEDS_WATER;"
+                                       "price_forester FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                       "price_sawmill FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                       "price_quarry FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"
+                                       "price_well FOOD 10;"
+                                       "price_repair space UI_SHOP_ROW_BY_MENU;btn_repair UI_REPAIR_HOUSE"},
                       // The bridge waits for its repair: the repair button names it.
                       {"bridge prices", "price_farm space UI_SHOP_ROW_NEEDS_WATER;"
                                         "price_forester FOOD 10 COLOR_PRICE_SHORT WOOD 20 COLOR_PLAIN;"

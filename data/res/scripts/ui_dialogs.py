@@ -1367,6 +1367,10 @@ def shop_nowhere_reason(dlg, template):
     # A place the raider keeps the workers off (the house by his camp) cannot be repaired until he goes.
     if is_repair_place(template) and dlg.HasOnlyDeactivatedMapPlaces(template, repair_subtype(template)):
         return 'UI_SHOP_ROW_RAIDER'
+    # A place the level does not let the shop repair (the house in the hollow) is repaired from its own menu:
+    # the row says so rather than take a click that does nothing.
+    if is_repair_place(template) and entry == None and dlg.HasActiveMapPlaces(template, repair_subtype(template)):
+        return 'UI_SHOP_ROW_BY_MENU'
     return ''
 
 

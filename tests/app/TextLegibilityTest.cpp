@@ -643,6 +643,13 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                                       (id == "price_quarry" ? Text("COLOR_PRICE_SHORT") : std::u16string()) +
                                       Text("WOOD") + u"25" +
                                       (id == "price_quarry" ? Text("COLOR_PLAIN") : std::u16string()));
+                    // A refused row's reason stands where its price would, one space in.
+                    const std::pair<const char*, const char*> reasons[] = {{"price_farm", "UI_SHOP_ROW_NEEDS_WATER"},
+                                                                           {"price_well", "UI_SHOP_ROW_NO_GRANITE"},
+                                                                           {"price_sawmill", "UI_SHOP_ROW_RAIDER"},
+                                                                           {"price_repair", "UI_SHOP_ROW_BY_MENU"}};
+                    for (const auto& reason : reasons)
+                        if (id == reason.first) text->SetText(u" " + Text(reason.second));
                     // The shop's foot with its longest line, the raider's.
                     if (entry.first == "BuildingsMenu" && id == "shop_hint")
                         text->SetText(Text("UI_SHOP_REPAIR_RAIDER"));

@@ -56,6 +56,12 @@ public:
     // Asks the back end to make, off the drawing thread, the storage a makeRenderTarget with these arguments
     // (no depth) will take soon, so that it only takes it. Answers whether the back end makes any ahead.
     virtual bool prepareRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha) = 0;
+    // For every picture of the back end. On (a level's open): pictures decoded for a later upload (mode 1)
+    // have the back end make their storage ahead, off the drawing thread. Off (the default; the start-up's
+    // pictures, many of them drawn much later or never): none is made ahead, and what was made ahead and
+    // not taken by a picture or render target (asked for with prepareRenderTarget too) is given back.
+    // Turned off on the drawing thread.
+    virtual void setUploadStorageAhead(bool on) = 0;
     virtual void requestTargetClear() = 0;
     virtual void beginRenderToTarget() = 0;
     virtual void endRenderToTarget() = 0;

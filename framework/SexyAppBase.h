@@ -374,7 +374,11 @@ public:
     // Set on the main thread just before a level-loading thread is made (the thread's own mark comes a
     // moment later): from then until the thread's mark goes off, pictures let go of stay (see RunTurn).
     // Cleared with that mark, or by the caller when no thread was made.
-    void SetLevelLoaderStarting(bool on) { mLevelLoaderStarting.store(on); }
+    // A level's open has the storage of its pictures made ahead (SetUploadStorageAhead) from here until
+    // EndUploadStorageAheadAfterFrame's frame, or until the loader has been gone 300 updates (a failed load).
+    void SetLevelLoaderStarting(bool on);
+    // The level's first frame is next: once it is presented, the storage made ahead and not taken goes back.
+    void EndUploadStorageAheadAfterFrame() { mUploadStorageAheadEnding = mUploadStorageAhead; }
 
     // The window's callbacks, forwarded to the current application: the event sink, the message hook
     // (Alt+Enter and the accelerator's command toggle the screen mode), the focus callback (the sound
@@ -477,6 +481,12 @@ protected:
     bool mScriptMessageBoxEnabled = false;
     std::atomic<bool> mLevelLoaderRunning{false};
     std::atomic<bool> mLevelLoaderStarting{false};
+    // Main thread: a level's open has the storage of its pictures made ahead; it ends after the next frame;
+    // the updates since the loader went.
+    bool mUploadStorageAhead = false;
+    bool mUploadStorageAheadEnding = false;
+    int32_t mUpdatesAfterLoader = 0;
+    void EndUploadStorageAhead();
     // The main loop's wait between turns, and whether it has been woken since it last waited.
     std::mutex mLoopWakeLock;
     std::condition_variable mLoopWake;

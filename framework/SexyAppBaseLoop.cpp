@@ -30,6 +30,9 @@ namespace {
 
 // The longest step the application clock takes in one read.
 constexpr int32_t kMaxClockStep = 250;
+// Updates after the level loader went with no level's first frame: the open failed (see
+// SetLevelLoaderStarting).
+constexpr int32_t kUpdatesToEndStorageAhead = 300;
 // The most game time one accumulation owes the game.
 constexpr double kMaxAccumulated = 200.0;
 
@@ -282,6 +285,11 @@ void SexyAppBase::UpdateFrames()
     }
     if (mWidgetManager) mWidgetManager->UpdateFrame();
     if (mLevelLoaderRunning.load()) PrepareWhileLevelLoads();
+    // A load that ends without a level's start (it failed) gives back the storage it had made ahead too.
+    if (mLevelLoaderRunning.load() || mLevelLoaderStarting.load())
+        mUpdatesAfterLoader = 0;
+    else if (mUploadStorageAhead && ++mUpdatesAfterLoader >= kUpdatesToEndStorageAhead)
+        EndUploadStorageAhead();
     GetRateCounters().mUpdate.Tick([this] { return uint32_t(GetAppTime()); });
 }
 
@@ -344,6 +352,7 @@ void SexyAppBase::PresentFrame(int32_t& lastTime, double& accumulator)
     DrawPerformanceInfo();
     DrawDebugInfo();
     if (mWindow) mWindow->flipBackBuffer(true);
+    if (mUploadStorageAheadEnding) EndUploadStorageAhead();
     GetRateCounters().mDraw.Tick([this] { return uint32_t(GetAppTime()); });
     GetAppTime();
     if (mRenderTargetMode && mGraphics) mGraphics->PrepareTarget();

@@ -9,6 +9,7 @@
 #include "engine/EngineLog.h"
 #include "engine/KMiscTools.h"
 #include "framework/SexyAppBase.h"
+#include "framework/widgets/Graphics.h"
 #include "script/vm/Tinypy.h"
 
 #include <cstdlib>
@@ -24,6 +25,24 @@ void SexyAppBase::SetScriptStopLimits(int32_t stallMs, int32_t levelLoaderMs)
 {
     mScriptStallMs = stallMs;
     mLevelLoaderStopMs = levelLoaderMs;
+}
+
+void SexyAppBase::SetLevelLoaderStarting(bool on)
+{
+    mLevelLoaderStarting.store(on);
+    if (!on || mUploadStorageAhead) return;
+    mUploadStorageAhead = true;
+    mUploadStorageAheadEnding = false;
+    mUpdatesAfterLoader = 0;
+    SetUploadStorageAhead(true);
+}
+
+void SexyAppBase::EndUploadStorageAhead()
+{
+    if (!mUploadStorageAhead) return;
+    mUploadStorageAhead = false;
+    mUploadStorageAheadEnding = false;
+    SetUploadStorageAhead(false);
 }
 
 void SexyAppBase::SetLevelLoaderRunning(bool on)

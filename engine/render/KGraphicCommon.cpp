@@ -1,6 +1,7 @@
 #include "engine/render/KGraphicCommon.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/EngineLog.h"
@@ -112,6 +113,19 @@ bool KGraphicCommon::uploadDecoded(const char* operation, bool split, const KPic
     return uploaded;
 }
 
+namespace {
+
+// Whether pictures decoded for a later upload have their storage made ahead (setUploadStorageAhead).
+std::atomic<bool> gUploadStorageAhead{false};
+
+}  // namespace
+
+void KGraphicCommon::setUploadStorageAhead(bool on)
+{
+    gUploadStorageAhead.store(on);
+    if (!on) dropStorageMadeAhead();
+}
+
 bool KGraphicCommon::loadPictureFromPtr(const char* path, const unsigned char* data, uint32_t size, bool highQuality,
                                         bool hasAlpha, bool split, int32_t mode, const KPictureTile* tiles)
 {
@@ -120,8 +134,9 @@ bool KGraphicCommon::loadPictureFromPtr(const char* path, const unsigned char* d
         if (!decodePicture(path, data, size)) return false;
         adoptDecoded(highQuality, hasAlpha);
         if (mode == 1) {
-            prepareUploadStorage(mImage.getWidth(), mImage.getHeight(), alphaForUpload(), split, tiles,
-                                 mImage.getCompressedFormat());
+            if (gUploadStorageAhead.load())
+                prepareUploadStorage(mImage.getWidth(), mImage.getHeight(), alphaForUpload(), split, tiles,
+                                     mImage.getCompressedFormat());
             return true;
         }
     }
@@ -174,7 +189,8 @@ bool KGraphicCommon::loadPictureWithMaskFromPtr(const char* path, const unsigned
         }
         adoptDecoded(highQuality, true);
         if (mode == 1) {
-            prepareUploadStorage(mImage.getWidth(), mImage.getHeight(), alphaForUpload(), split, tiles, 0);
+            if (gUploadStorageAhead.load())
+                prepareUploadStorage(mImage.getWidth(), mImage.getHeight(), alphaForUpload(), split, tiles, 0);
             return true;
         }
     }

@@ -38,6 +38,7 @@ public:
     bool hasSeveralTiles() override { return mTileCount > 1; }
     bool drawsAsOneTexture() override;
     bool savePicture(const char* path, int32_t imageFormat) override;
+    void setUploadStorageAhead(bool on) override;
 
     // Untextured shapes: the corners in screen pixels go to the back end's untextured draw.
     void drawPoint(float x, float y, float red, float green, float blue, float alpha) override;
@@ -101,6 +102,8 @@ protected:
     // the storage of its textures made meanwhile, for the upload to only write it. Answers whether it asked.
     virtual bool prepareUploadStorage(int32_t width, int32_t height, bool hasAlpha, bool split,
                                       const KPictureTile* tiles, uint32_t compressedFormat) = 0;
+    // Gives back the storage made ahead that nothing took (setUploadStorageAhead(false)), on the drawing thread.
+    virtual void dropStorageMadeAhead() = 0;
     // Texture index as engine pixels with its allocated size; false when it cannot be read.
     virtual bool readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) = 0;
     virtual const char* logPrefix() const = 0;

@@ -220,6 +220,12 @@ bool PrepareRenderTargetStorage(int32_t width, int32_t height, bool hasAlpha)
     return asking && asking->prepareRenderTarget(width, height, true, hasAlpha);
 }
 
+void SetUploadStorageAhead(bool on)
+{
+    // The switch is the back end's, for all its pictures: any picture passes it on.
+    if (const std::unique_ptr<KGraphic> asking(createGraphic()); asking) asking->setUploadStorageAhead(on);
+}
+
 void EndCurrentRenderTarget()
 {
     Graphics::FlushBatching();

@@ -229,6 +229,10 @@ SexyImage* GetCurrentRenderTarget();
 // drawing context over a new image of that size (with alpha or not) will make soon; false when it makes
 // none ahead (the context then makes its own, as always).
 bool PrepareRenderTargetStorage(int32_t width, int32_t height, bool hasAlpha);
+// From on to off (a level's open), the back end makes ahead the storage of the pictures decoded for a later
+// upload; off gives back what was made ahead (pictures' and render targets') and not taken. Off turns on the
+// drawing thread.
+void SetUploadStorageAhead(bool on);
 // An image that goes while the device renders into it ends that first, so that no later drawing (the
 // next frame's end of the current target) reaches the image after it went. Other images change nothing.
 void ForgetRenderTarget(SexyImage* image);

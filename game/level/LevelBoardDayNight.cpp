@@ -57,6 +57,10 @@ void LevelBoard::InitVisuals(bool restoring)
     else
         clouds->SetTileSize(0.0f, 0.0f);
     clouds->BuildVertices();
+    // The fog layers the level's start makes (StartLevel): their storage is made ahead meanwhile.
+    for (auto& entry : maps)
+        if (entry.second.IsValid() && (allLocationsPrepared || entry.second == currentMap))
+            entry.second->AskFogLayerStorage();
     if (restoring) return;
     PostCreate(buildingsMgr);
     if (buildingsMgr.IsValid()) buildingsMgr->GetSignals().RestartSignal("complete_init", kCompleteInitTime);

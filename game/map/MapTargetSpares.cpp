@@ -10,6 +10,8 @@ namespace {
 struct HeldTarget {
     yasper::ptr<SexyImage> image;
     std::unique_ptr<Graphics> graphics;
+    // The storage is asked for ahead: the map's start makes the target over it.
+    bool storageAsked = false;
 };
 
 HeldTarget gHeldMain;
@@ -34,6 +36,7 @@ void MakeHeld(HeldTarget* held, int32_t size)
 
 void Drop(HeldTarget* held)
 {
+    held->storageAsked = false;
     held->graphics.reset();
     if (held->image.IsValid() && GetCurrentRenderTarget() == held->image.get()) EndCurrentRenderTarget();
     held->image = yasper::ptr<SexyImage>();
@@ -43,20 +46,48 @@ void Drop(HeldTarget* held)
 
 int32_t MapTargetSpares::Prepare()
 {
+    AskStorage();
     int32_t made = 0;
     for (const int32_t size : {kMainTargetSize, kAlphaTargetSize}) {
         HeldTarget* held = HeldOfSize(size);
-        if (held->image.IsValid()) continue;
+        if (held->image.IsValid() || held->storageAsked) continue;
         MakeHeld(held, size);
         ++made;
     }
     return made;
 }
 
+int32_t MapTargetSpares::AskStorage()
+{
+    int32_t asked = 0;
+    for (const int32_t size : {kMainTargetSize, kAlphaTargetSize}) {
+        HeldTarget* held = HeldOfSize(size);
+        if (held->image.IsValid() || held->storageAsked) continue;
+        held->storageAsked = PrepareRenderTargetStorage(size, size, true);
+        if (held->storageAsked) ++asked;
+    }
+    return asked;
+}
+
+bool MapTargetSpares::MakeAsked()
+{
+    for (const int32_t size : {kMainTargetSize, kAlphaTargetSize}) {
+        HeldTarget* held = HeldOfSize(size);
+        if (!held->storageAsked || held->image.IsValid()) continue;
+        held->storageAsked = false;
+        MakeHeld(held, size);
+        return true;
+    }
+    return false;
+}
+
 bool MapTargetSpares::Take(int32_t size, yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics)
 {
     HeldTarget* held = HeldOfSize(size);
-    if (!held || !held->image.IsValid()) return false;
+    if (!held) return false;
+    // The storage asked for is the taker's now, whichever way it makes its target.
+    held->storageAsked = false;
+    if (!held->image.IsValid()) return false;
     *image = held->image;
     *graphics = std::move(held->graphics);
     held->image = yasper::ptr<SexyImage>();
@@ -81,6 +112,11 @@ void MapTargetSpares::Release()
 int32_t MapTargetSpares::HeldCount()
 {
     return (gHeldMain.image.IsValid() ? 1 : 0) + (gHeldAlpha.image.IsValid() ? 1 : 0);
+}
+
+int32_t MapTargetSpares::AskedCount()
+{
+    return (gHeldMain.storageAsked ? 1 : 0) + (gHeldAlpha.storageAsked ? 1 : 0);
 }
 
 }  // namespace Sexy

@@ -126,6 +126,9 @@ public:
     // asked for ahead, so that the frame in which the map starts finds them ready. `locationSettings` are
     // the location's level settings.
     static void PrepareSurfacesAhead(const AvHashDict<std::string, std::string>& locationSettings);
+    // While the level loads (any thread): the storage of the fog layer its start will make is asked for
+    // ahead, of the fog picture's size (nothing without one or once the fog is cleared).
+    void AskFogLayerStorage() const;
     // The board leaves this map's location: its background targets, drawn afresh every frame and so
     // holding nothing the map needs, go, and their storage goes back to the device, where the targets of
     // the map entered take it rather than fresh memory. RestoreRenderTargets makes them again (cleared, as

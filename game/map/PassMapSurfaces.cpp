@@ -204,6 +204,12 @@ void PassMap::PrepareSurfacesAhead(const AvHashDict<std::string, std::string>& l
     if (fog) PrepareRenderTargetStorage(fog->GetWidth(), fog->GetHeight(), true);
 }
 
+void PassMap::AskFogLayerStorage() const
+{
+    if (globalFogImage && !fogCleared && fogWidth > 0 && fogHeight > 0)
+        PrepareRenderTargetStorage(fogWidth, fogHeight, true);
+}
+
 void PassMap::ReleaseRenderTargets()
 {
     ReleaseTarget(&mainTarget, &mainTargetGraphics);

@@ -144,6 +144,11 @@ void IDirect3DDevice8::PrepareTextureStorage(UINT width, UINT height, UINT level
     mInner->prepareTextureStorage(width, height, levels, usage, format, pool);
 }
 
+void IDirect3DDevice8::DropPreparedTextureStorage()
+{
+    mInner->dropPreparedTextureStorage();
+}
+
 HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                         D3DPOOL pool, IDirect3DTexture8** texture)
 {

@@ -61,6 +61,8 @@ public:
 
     // Storage of a texture about to be created, made ahead (see IDirect3DDevice9::prepareTextureStorage).
     void PrepareTextureStorage(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    // Gives back the storage made ahead that no texture took (see IDirect3DDevice9::dropPreparedTextureStorage).
+    void DropPreparedTextureStorage();
     // The device that draws (tests).
     IDirect3DDevice9* inner() const { return mInner; }
 

@@ -28,12 +28,15 @@ D3D9StoragePreparer::~D3D9StoragePreparer()
     for (const Made& made : mMade) D3D9TexturePool::destroy(made.storage);
 }
 
-void D3D9StoragePreparer::request(const D3D9TexturePool::Shape& shape)
+void D3D9StoragePreparer::request(const D3D9TexturePool::Shape& shape, bool first)
 {
     {
         std::lock_guard<std::mutex> hold(mLock);
         if (mStop) return;
-        mAsked.push_back(shape);
+        if (first)
+            mAsked.push_front(shape);
+        else
+            mAsked.push_back(shape);
     }
     mWake.notify_one();
 }
@@ -65,6 +68,16 @@ D3D9TexturePool::Storage D3D9StoragePreparer::takeOrDrop(const D3D9TexturePool::
     return D3D9TexturePool::Storage{};
 }
 
+std::vector<D3D9StoragePreparer::Made> D3D9StoragePreparer::cancel()
+{
+    std::lock_guard<std::mutex> hold(mLock);
+    mAsked.clear();
+    mDropInHand = mMaking;
+    std::vector<Made> made;
+    made.swap(mMade);
+    return made;
+}
+
 size_t D3D9StoragePreparer::waiting() const
 {
     std::lock_guard<std::mutex> hold(mLock);
@@ -90,6 +103,11 @@ void D3D9StoragePreparer::run()
         }
         hold.lock();
         mMaking = false;
+        if (mDropInHand && storage.texture) {
+            D3D9TexturePool::destroy(storage);
+            storage = D3D9TexturePool::Storage{};
+        }
+        mDropInHand = false;
         if (storage.texture) mMade.push_back(Made{mInHand, storage, D3D9TexturePool::bytesOf(mInHand)});
         mMadeOne.notify_all();
     }

@@ -5,8 +5,8 @@
 // OpenGL context of its own that shares its objects with the device's, and finishes each storage (glFinish)
 // before handing it over, so the device's context may use it at once.
 //
-// Threads: request and the figures may be called from any thread; collect, takeOrDrop and the destructor
-// only from the device's thread, with the device's context current.
+// Threads: request and the figures may be called from any thread; collect, takeOrDrop, cancel and the
+// destructor only from the device's thread, with the device's context current.
 
 #include <condition_variable>
 #include <cstdint>
@@ -38,8 +38,9 @@ public:
     D3D9StoragePreparer(const D3D9StoragePreparer&) = delete;
     D3D9StoragePreparer& operator=(const D3D9StoragePreparer&) = delete;
 
-    // Storage of the shape, made after the requests before it.
-    void request(const D3D9TexturePool::Shape& shape);
+    // Storage of the shape, made after the requests before it, or before them all when `first` (a render
+    // target a map takes as it starts, wanted before the pictures that go on uploading after it).
+    void request(const D3D9TexturePool::Shape& shape, bool first = false);
     // The storage made since the last call, in the order asked.
     std::vector<Made> collect();
     // For a texture of the shape wanted now: when storage of the shape is being made, waits for it and
@@ -47,6 +48,9 @@ public:
     // dropped (texture 0: the caller makes its own at once rather than wait behind the others).
     D3D9TexturePool::Storage takeOrDrop(const D3D9TexturePool::Shape& shape);
     size_t waiting() const;
+    // Drops the requests not begun and answers what was made and not collected (the caller deletes it); the
+    // storage in hand is deleted once made.
+    std::vector<Made> cancel();
 
 private:
     D3D9StoragePreparer() = default;
@@ -58,6 +62,7 @@ private:
     std::condition_variable mMadeOne;
     std::deque<D3D9TexturePool::Shape> mAsked;  // guarded by mLock
     bool mMaking = false;                       // guarded by mLock: the thread makes mInHand
+    bool mDropInHand = false;                   // guarded by mLock: cancelled while being made
     D3D9TexturePool::Shape mInHand;             // guarded by mLock
     std::vector<Made> mMade;                    // guarded by mLock
     bool mStop = false;                         // guarded by mLock

@@ -19,7 +19,7 @@ D3D9TexturePool::Storage D3D9TexturePool::take(const Shape& shape)
     return Storage{};
 }
 
-bool D3D9TexturePool::keep(const Shape& shape, Storage storage, uint64_t bytes)
+bool D3D9TexturePool::keep(const Shape& shape, Storage storage, uint64_t bytes, bool madeAhead)
 {
     if (bytes > mLimit) {
         destroy(storage);
@@ -27,7 +27,7 @@ bool D3D9TexturePool::keep(const Shape& shape, Storage storage, uint64_t bytes)
     }
     const size_t before = mEntries.size();
     while (mBytes + bytes > mLimit) dropOldest();
-    mEntries.push_back(Entry{shape, storage, bytes, mPresents});
+    mEntries.push_back(Entry{shape, storage, bytes, mPresents, madeAhead});
     mBytes += bytes;
     return mEntries.size() <= before;
 }
@@ -37,6 +37,18 @@ bool D3D9TexturePool::presented()
     ++mPresents;
     const size_t before = mEntries.size();
     while (!mEntries.empty() && mPresents - mEntries.front().keptAt >= mKeptPresents) dropOldest();
+    return mEntries.size() != before;
+}
+
+bool D3D9TexturePool::dropMadeAhead()
+{
+    const size_t before = mEntries.size();
+    for (size_t i = mEntries.size(); i-- > 0;) {
+        if (!mEntries[i].madeAhead) continue;
+        destroy(mEntries[i].storage);
+        mBytes -= mEntries[i].bytes;
+        mEntries.erase(mEntries.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     return mEntries.size() != before;
 }
 

@@ -41,9 +41,12 @@ public:
 
     // The storage of that shape kept last, now the caller's; texture 0 when there is none.
     Storage take(const Shape& shape);
-    // Keeps a released texture's storage of `bytes`, deleting the oldest kept storage to stay within the limit
-    // (and this one at once when it alone is larger). True when OpenGL objects were deleted.
-    bool keep(const Shape& shape, Storage storage, uint64_t bytes);
+    // Keeps a released texture's storage of `bytes` (or storage made ahead for a texture to come: `madeAhead`),
+    // deleting the oldest kept storage to stay within the limit (and this one at once when it alone is larger).
+    // True when OpenGL objects were deleted.
+    bool keep(const Shape& shape, Storage storage, uint64_t bytes, bool madeAhead = false);
+    // Deletes the storage made ahead that no texture took. True when OpenGL objects were deleted.
+    bool dropMadeAhead();
     // One present more: storage kept for the present count or longer is deleted. True when OpenGL objects
     // were deleted.
     bool presented();
@@ -66,6 +69,7 @@ private:
         Storage storage;
         uint64_t bytes = 0;
         uint64_t keptAt = 0;
+        bool madeAhead = false;
     };
     void dropOldest();
 

@@ -101,7 +101,27 @@ void IDirect3DDevice9::prepareTextureStorage(UINT width, UINT height, UINT level
     const D3D9TexturePool::Shape shape{width, height, levelCount(width, height, levels, renderTarget), format,
                                        renderTarget};
     std::lock_guard<std::mutex> hold(mAskedLock);
-    mAskedStorage.push_back(shape);
+    mAskedStorage.push_back(Asked{shape, renderTarget});
+}
+
+void IDirect3DDevice9::dropPreparedTextureStorage()
+{
+    {
+        std::lock_guard<std::mutex> hold(mAskedLock);
+        mAskedStorage.clear();
+    }
+    if (!mContext) return;
+    mContext->makeCurrent();
+    mRenderer.flushDraws();
+    bool deleted = false;
+    if (mPreparer) {
+        for (const D3D9StoragePreparer::Made& made : mPreparer->cancel()) {
+            D3D9TexturePool::destroy(made.storage);
+            deleted = true;
+        }
+    }
+    deleted = mTexturePool.dropMadeAhead() || deleted;
+    if (deleted) mRenderer.invalidate();
 }
 
 D3D9TexturePool::Storage IDirect3DDevice9::takeTextureStorage(const D3D9TexturePool::Shape& shape)
@@ -120,7 +140,7 @@ size_t IDirect3DDevice9::preparingTextureStorage()
 
 void IDirect3DDevice9::servePreparedStorage()
 {
-    std::vector<D3D9TexturePool::Shape> asked;
+    std::vector<Asked> asked;
     {
         std::lock_guard<std::mutex> hold(mAskedLock);
         asked.swap(mAskedStorage);
@@ -133,13 +153,13 @@ void IDirect3DDevice9::servePreparedStorage()
             logLine(("D3D9 device: no context to prepare textures on: " + plat::GlContext::lastError()).c_str());
     }
     if (!mPreparer) return;
-    for (const D3D9TexturePool::Shape& shape : asked) mPreparer->request(shape);
+    for (const Asked& one : asked) mPreparer->request(one.shape, one.first);
     const std::vector<D3D9StoragePreparer::Made> made = mPreparer->collect();
     if (made.empty()) return;
     mRenderer.flushDraws();
     bool deleted = false;
     for (const D3D9StoragePreparer::Made& one : made)
-        deleted = mTexturePool.keep(one.shape, one.storage, one.bytes) || deleted;
+        deleted = mTexturePool.keep(one.shape, one.storage, one.bytes, true) || deleted;
     if (deleted) mRenderer.invalidate();
 }
 

@@ -93,8 +93,13 @@ public:
     // Asks for the storage of a texture the program is about to create with these arguments (CreateTexture's),
     // to be made on a thread of its own and kept in the pool for it (see D3D9StoragePreparer). Any thread may
     // ask; the device's thread hands the requests over at its next texture creation or present. Textures
-    // whose storage is not pooled are not prepared.
+    // whose storage is not pooled are not prepared. A render target's storage is made before the pictures'
+    // asked earlier: a map takes its targets as it starts, while pictures go on uploading after it.
     void prepareTextureStorage(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    // Gives back the storage asked for ahead that no texture took: the requests not made yet are dropped and
+    // what was made is deleted rather than kept in the pool (a level's open is over: what it did not take
+    // would only wait there).
+    void dropPreparedTextureStorage();
     // For a new texture: kept storage of the shape, or storage being made ahead for it (waited for); texture 0
     // when there is neither.
     D3D9TexturePool::Storage takeTextureStorage(const D3D9TexturePool::Shape& shape);
@@ -149,7 +154,11 @@ private:
     std::vector<uint8_t> mLockScratch;
     D3D9TexturePool mTexturePool;
     std::mutex mAskedLock;
-    std::vector<D3D9TexturePool::Shape> mAskedStorage;  // guarded by mAskedLock
+    struct Asked {
+        D3D9TexturePool::Shape shape;
+        bool first = false;
+    };
+    std::vector<Asked> mAskedStorage;  // guarded by mAskedLock
     std::unique_ptr<D3D9StoragePreparer> mPreparer;
     bool mPreparerTried = false;
 

@@ -99,6 +99,7 @@ protected:
                       bool hasAlpha, bool split, const KPictureTile* tiles, uint32_t compressedFormat) override;
     bool prepareUploadStorage(int32_t width, int32_t height, bool hasAlpha, bool split, const KPictureTile* tiles,
                               uint32_t compressedFormat) override;
+    void dropStorageMadeAhead() override;
     bool readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) override;
     const char* logPrefix() const override { return Shape::kLog; }
     void drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,
@@ -116,10 +117,23 @@ protected:
                         float alpha) override;
 
 private:
+    // What a picture's texture formats and sizes depend on, copied from the window when the device is bound.
+    struct Capabilities {
+        // The formats chooseFormat picks from, if the device takes them (the last resorts it takes always).
+        static constexpr D3DFORMAT kFormats[5] = {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A8R8G8B8,
+                                                  D3DFMT_A1R5G5B5};
+        bool nonSquare = false;
+        bool texture[5] = {};
+        bool target[5] = {};
+        static Capabilities of(Window* window);
+        bool supported(D3DFORMAT format, bool renderTarget) const;
+    };
+
     // State shared by every picture of the shape and its batches.
     struct Module {
         Window* window = nullptr;
         Device* device = nullptr;
+        Capabilities capabilities;
         IDirect3DSurface9* backBuffer = nullptr;
         IDirect3DSurface9* mainDepth = nullptr;
         KRenderTargetStack<KGraphicD3DBody> targets;
@@ -139,6 +153,16 @@ private:
     };
 
     static Module& module();
+    // What a loading thread reads to ask the device for storage ahead (prepareUploadStorage,
+    // prepareRenderTarget): set and cleared under its lock with the device's binding on the drawing thread,
+    // and held while a request is made, so the device cannot go meanwhile. The window's capabilities are a
+    // copy: the window itself may be going away on the drawing thread until it unbinds the device.
+    struct Preparation {
+        std::mutex lock;
+        Device* device = nullptr;   // guarded by lock
+        Capabilities capabilities;  // guarded by lock
+    };
+    static Preparation& preparation();
     static void resetCache();
     static void unbindStage0();
     static void setBlending(bool on);
@@ -160,7 +184,11 @@ private:
     {
         return chooseFormat(renderTarget, hasAlpha, mHighQuality);
     }
-    D3DFORMAT chooseFormat(bool renderTarget, bool hasAlpha, bool highQuality) const;
+    D3DFORMAT chooseFormat(bool renderTarget, bool hasAlpha, bool highQuality) const
+    {
+        return chooseFormat(module().capabilities, renderTarget, hasAlpha, highQuality);
+    }
+    D3DFORMAT chooseFormat(const Capabilities& capabilities, bool renderTarget, bool hasAlpha, bool highQuality) const;
     bool createTextureSlot(int32_t index, int32_t width, int32_t height, bool renderTarget, int32_t levels,
                            D3DFORMAT explicitFormat);
     HRESULT createTargetFlushingOthers(int32_t width, int32_t height, D3DFORMAT format, IDirect3DTexture9** texture);

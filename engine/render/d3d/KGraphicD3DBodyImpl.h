@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "engine/EngineLog.h"
@@ -63,6 +64,13 @@ typename KGraphicD3DBody<Shape>::Module& KGraphicD3DBody<Shape>::module()
 {
     static Module m;
     return m;
+}
+
+template <class Shape>
+typename KGraphicD3DBody<Shape>::Preparation& KGraphicD3DBody<Shape>::preparation()
+{
+    static Preparation p;
+    return p;
 }
 
 template <class Shape>
@@ -296,12 +304,31 @@ void KGraphicD3DBody<Shape>::freePicture()
 }
 
 template <class Shape>
-D3DFORMAT KGraphicD3DBody<Shape>::chooseFormat(bool renderTarget, bool hasAlpha, bool highQuality) const
+typename KGraphicD3DBody<Shape>::Capabilities KGraphicD3DBody<Shape>::Capabilities::of(Window* window)
 {
-    Window* w = module().window;
-    auto supported = [&](D3DFORMAT format) {
-        return renderTarget ? w->renderTargetFormatSupported(format) : w->textureFormatSupported(format);
-    };
+    Capabilities c;
+    if (!window) return c;
+    c.nonSquare = window->supportsNonSquareTextures();
+    for (size_t i = 0; i < std::size(kFormats); ++i) {
+        c.texture[i] = window->textureFormatSupported(kFormats[i]);
+        c.target[i] = window->renderTargetFormatSupported(kFormats[i]);
+    }
+    return c;
+}
+
+template <class Shape>
+bool KGraphicD3DBody<Shape>::Capabilities::supported(D3DFORMAT format, bool renderTarget) const
+{
+    for (size_t i = 0; i < std::size(kFormats); ++i)
+        if (kFormats[i] == format) return renderTarget ? target[i] : texture[i];
+    return false;
+}
+
+template <class Shape>
+D3DFORMAT KGraphicD3DBody<Shape>::chooseFormat(const Capabilities& capabilities, bool renderTarget, bool hasAlpha,
+                                               bool highQuality) const
+{
+    auto supported = [&](D3DFORMAT format) { return capabilities.supported(format, renderTarget); };
     if (highQuality && !hasAlpha) {
         if (supported(D3DFMT_R8G8B8)) return D3DFMT_R8G8B8;
         if (supported(D3DFMT_X8R8G8B8)) return D3DFMT_X8R8G8B8;
@@ -464,23 +491,23 @@ bool KGraphicD3DBody<Shape>::prepareUploadStorage(int32_t width, int32_t height,
 {
     // The textures uploadPixels will make for the picture, as it plans them. Block-compressed pictures are
     // given whole at their creation: nothing to make ahead.
-    const Module& m = module();
-    if (!m.window || !m.device || compressedFormat || width <= 0 || height <= 0) return false;
-    const KUploadPlan plan =
-        KUploadPlan::make(width, height, split, tiles, m.window->supportsNonSquareTextures(), mMipmapping);
-    const D3DFORMAT format = chooseFormat(false, hasAlpha);
+    Preparation& p = preparation();
+    const std::lock_guard<std::mutex> hold(p.lock);
+    if (!p.device || compressedFormat || width <= 0 || height <= 0) return false;
+    const KUploadPlan plan = KUploadPlan::make(width, height, split, tiles, p.capabilities.nonSquare, mMipmapping);
+    const D3DFORMAT format = chooseFormat(p.capabilities, false, hasAlpha, mHighQuality);
     if (plan.tileCount == 0) {
         int32_t levels = 1;
         if (mMipmapping) {
             for (int32_t side = plan.textureWidth[0]; side > 64; side /= 2) ++levels;
         }
-        Shape::prepareTexture(m.device, static_cast<UINT>(plan.textureWidth[0]),
+        Shape::prepareTexture(p.device, static_cast<UINT>(plan.textureWidth[0]),
                               static_cast<UINT>(plan.textureHeight[0]), static_cast<UINT>(levels), 0, format,
                               D3DPOOL_MANAGED);
         return true;
     }
     for (int32_t i = 0; i < plan.textureCount; ++i)
-        Shape::prepareTexture(m.device, static_cast<UINT>(plan.textureWidth[i]),
+        Shape::prepareTexture(p.device, static_cast<UINT>(plan.textureWidth[i]),
                               static_cast<UINT>(plan.textureHeight[i]), 1, 0, format, D3DPOOL_MANAGED);
     return true;
 }
@@ -599,14 +626,23 @@ template <class Shape>
 bool KGraphicD3DBody<Shape>::prepareRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha)
 {
     // The texture makeTarget will create for these arguments: its size and format, one level.
-    const Module& m = module();
-    if (!m.window || !m.device || width <= 0 || height <= 0) return false;
+    Preparation& p = preparation();
+    const std::lock_guard<std::mutex> hold(p.lock);
+    if (!p.device || width <= 0 || height <= 0) return false;
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
-    renderTargetTextureSize(width, height, m.window->supportsNonSquareTextures(), &textureWidth, &textureHeight);
-    Shape::prepareTexture(m.device, static_cast<UINT>(textureWidth), static_cast<UINT>(textureHeight), 1,
-                          D3DUSAGE_RENDERTARGET, chooseFormat(true, hasAlpha, highQuality), D3DPOOL_DEFAULT);
+    renderTargetTextureSize(width, height, p.capabilities.nonSquare, &textureWidth, &textureHeight);
+    Shape::prepareTexture(p.device, static_cast<UINT>(textureWidth), static_cast<UINT>(textureHeight), 1,
+                          D3DUSAGE_RENDERTARGET, chooseFormat(p.capabilities, true, hasAlpha, highQuality),
+                          D3DPOOL_DEFAULT);
     return true;
+}
+
+template <class Shape>
+void KGraphicD3DBody<Shape>::dropStorageMadeAhead()
+{
+    // On the drawing thread, which binds the device: no lock is needed to read it here.
+    if (Device* device = module().device) Shape::dropPreparedStorage(device);
 }
 
 template <class Shape>
@@ -1088,6 +1124,13 @@ void KGraphicD3DBody<Shape>::bindPicturesToDevice(Window* window)
     Module& m = module();
     m.window = window;
     m.device = window->device();
+    m.capabilities = Capabilities::of(window);
+    {
+        Preparation& p = preparation();
+        const std::lock_guard<std::mutex> hold(p.lock);
+        p.device = m.device;
+        p.capabilities = m.capabilities;
+    }
     m.correction = window->isLetterboxed();
     m.correctionScale = window->scale();
     m.correctionX = static_cast<float>(window->offsetX());
@@ -1114,12 +1157,18 @@ template <class Shape>
 void KGraphicD3DBody<Shape>::unbindDevice()
 {
     Module& m = module();
+    {
+        Preparation& p = preparation();
+        const std::lock_guard<std::mutex> hold(p.lock);
+        p.device = nullptr;
+    }
     kgraphicd3d::releaseSurface(m.backBuffer);
     kgraphicd3d::releaseSurface(m.mainDepth);
     m.targets.clear();
     m.boundTexture = nullptr;
     m.window = nullptr;
     m.device = nullptr;
+    m.capabilities = Capabilities();
 }
 
 template <class Shape>

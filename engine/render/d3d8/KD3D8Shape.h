@@ -101,6 +101,8 @@ struct KD3D8Shape {
     {
         device->PrepareTextureStorage(width, height, levels, usage, format, pool);
     }
+    // The storage made ahead that no texture took, given back.
+    static void dropPreparedStorage(Device* device) { device->DropPreparedTextureStorage(); }
     static HRESULT createDepthSurface(Device* device, UINT width, UINT height, D3DFORMAT format,
                                       IDirect3DSurface8** surface)
     {

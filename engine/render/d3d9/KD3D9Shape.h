@@ -91,6 +91,8 @@ struct KD3D9Shape {
     {
         device->prepareTextureStorage(width, height, levels, usage, format, pool);
     }
+    // The storage made ahead that no texture took, given back.
+    static void dropPreparedStorage(Device* device) { device->dropPreparedTextureStorage(); }
     static HRESULT createDepthSurface(Device* device, UINT width, UINT height, D3DFORMAT format,
                                       IDirect3DSurface9** surface)
     {

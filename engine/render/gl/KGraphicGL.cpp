@@ -552,6 +552,11 @@ bool KGraphicGL::prepareRenderTarget(int32_t, int32_t, bool, bool)
     return false;
 }
 
+void KGraphicGL::dropStorageMadeAhead()
+{
+    // Nothing was made ahead (prepareUploadStorage, prepareRenderTarget): nothing to give back.
+}
+
 bool KGraphicGL::readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
 {
     const Texture& t = mTextures[index];

@@ -84,6 +84,7 @@ protected:
                       bool hasAlpha, bool split, const KPictureTile* tiles, uint32_t compressedFormat) override;
     bool prepareUploadStorage(int32_t width, int32_t height, bool hasAlpha, bool split, const KPictureTile* tiles,
                               uint32_t compressedFormat) override;
+    void dropStorageMadeAhead() override;
     bool readTexture(int32_t index, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) override;
     const char* logPrefix() const override { return "OpenGL: "; }
     void drawQuadUntiled(float x1, float y1, float x2, float y2, float x, float y, bool flipX, bool flipY,

@@ -16,6 +16,7 @@ public:
     FakeCallLog* sharedLog = nullptr;
 
     bool loadResult = true;
+    bool preparesAhead = false;  // prepareRenderTarget's answer
     float loadedWidth = 16.0f, loadedHeight = 16.0f;
     float width = 0.0f, height = 0.0f;
     bool filtering = false;
@@ -92,8 +93,9 @@ public:
     bool prepareRenderTarget(int32_t w, int32_t h, bool hq, bool alpha) override
     {
         note("prepareRenderTarget", w, h, hq, alpha);
-        return false;
+        return preparesAhead;
     }
+    void setUploadStorageAhead(bool on) override { note("setUploadStorageAhead", on); }
     void requestTargetClear() override { note("requestTargetClear"); }
     void beginRenderToTarget() override { note("beginRenderToTarget"); }
     void endRenderToTarget() override { note("endRenderToTarget"); }

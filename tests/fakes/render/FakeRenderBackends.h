@@ -21,6 +21,8 @@ public:
     std::vector<int32_t> windowArguments;
     // When set, every graphic made from then on records into it too (for graphics that go at once).
     FakeCallLog* graphicsLog = nullptr;
+    // Whether the graphics made from then on answer that they make a render target's storage ahead.
+    bool graphicsPrepareAhead = false;
 
     KWindow* makeWindow(int32_t, int32_t argument) override
     {
@@ -32,6 +34,7 @@ public:
     {
         graphics.push_back(new FakeGraphic());
         graphics.back()->sharedLog = graphicsLog;
+        graphics.back()->preparesAhead = graphicsPrepareAhead;
         return graphics.back();
     }
     KBatch* makeBatch(int32_t) override

@@ -79,6 +79,63 @@ TEST_F(MapTargetSparesTest, TheFirstMapTakesTheHeldTargetsAndTheNextMakesItsOwn)
     ExpectStartedTargets(first);
 }
 
+// A back end that makes storage ahead off the drawing thread is asked for the targets' storage once, and
+// the main thread makes no target: the map's start makes its own over that storage, in the same state.
+TEST_F(MapTargetSparesTest, ABackEndThatMakesStorageAheadIsAskedAndTheMapMakesItsTargetsOverIt)
+{
+    fakes::FakeCallLog asked;
+    mBackends.graphicsLog = &asked;
+    mBackends.graphicsPrepareAhead = true;
+    const auto prepared = [&] {
+        std::vector<std::string> calls;
+        for (const std::string& call : asked.calls)
+            if (call.rfind("prepareRenderTarget(", 0) == 0 || call.rfind("makeRenderTarget(", 0) == 0)
+                calls.push_back(call);
+        asked.clear();
+        return calls;
+    };
+    EXPECT_EQ(MapTargetSpares::Prepare(), 0);
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
+    EXPECT_EQ(MapTargetSpares::AskedCount(), 2);
+    EXPECT_EQ(prepared(),
+              (std::vector<std::string>{"prepareRenderTarget(1024,1024,1,1)", "prepareRenderTarget(512,512,1,1)"}));
+    // Asked already: not again, while the level goes on loading.
+    EXPECT_EQ(MapTargetSpares::Prepare(), 0);
+    EXPECT_TRUE(prepared().empty());
+
+    PassMap& map = *board->map;
+    map.CreateRenderTargets();
+    ExpectStartedTargets(map);
+    EXPECT_EQ(MapTargetSpares::AskedCount(), 0);
+    // The next level's load asks again.
+    prepared();
+    EXPECT_EQ(MapTargetSpares::Prepare(), 0);
+    EXPECT_EQ(prepared().size(), 2u);
+    MapTargetSpares::Release();
+
+    // Before a location's first entry: asked for only, then made over that storage one a call (during the
+    // fade-out), and taken by the map entered as they are.
+    EXPECT_EQ(MapTargetSpares::AskStorage(), 2);
+    EXPECT_EQ(MapTargetSpares::AskStorage(), 0);
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
+    EXPECT_TRUE(MapTargetSpares::MakeAsked());
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 1);
+    EXPECT_TRUE(MapTargetSpares::MakeAsked());
+    EXPECT_FALSE(MapTargetSpares::MakeAsked());
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 2);
+    EXPECT_EQ(MapTargetSpares::AskedCount(), 0);
+    PassMap entered;
+    entered.CreateRenderTargets();
+    ExpectStartedTargets(entered);
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
+    // A back end that makes none ahead is asked, and nothing is made until a map makes its own.
+    mBackends.graphicsPrepareAhead = false;
+    EXPECT_EQ(MapTargetSpares::AskStorage(), 0);
+    EXPECT_FALSE(MapTargetSpares::MakeAsked());
+    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
+    mBackends.graphicsLog = nullptr;
+}
+
 TEST_F(MapTargetSparesTest, OnlyTheMissingOnesAreMadeAndReleaseDropsThem)
 {
     PassMap map;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -38,8 +39,19 @@ protected:
     }
     void TearDown() override
     {
+        // The switch is the back end's, for every test after this one.
+        if (w) KGraphicD3D9().setUploadStorageAhead(false);
         w.reset();
         D3D9TestHooks::restoreDefaults();
+    }
+    // Waits until the storage asked for ahead is made and in the device's pool.
+    static void settleStorage(IDirect3DDevice9* device)
+    {
+        for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i) {
+            device->servePreparedStorage();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        device->servePreparedStorage();
     }
     std::unique_ptr<KGraphicD3D9> array(int width, int height, uint32_t pixel, bool hq = true, bool alpha = true)
     {
@@ -323,10 +335,12 @@ TEST_F(D3D9BackEnd, FormatChoiceFollowsQualityAlphaAndTheDeviceTable)
     EXPECT_EQ(oneBit->textureFormat(0), D3DFMT_A1R5G5B5);
 }
 
-// A picture decoded now and uploaded later has the storage of its textures made meanwhile, of the very
-// shapes its upload makes: the upload takes every one (an alpha channel the file lacks is dropped first).
+// A picture decoded now and uploaded later while a level opens has the storage of its textures made
+// meanwhile, of the very shapes its upload makes: the upload takes every one (an alpha channel the file
+// lacks is dropped first).
 TEST_F(D3D9BackEnd, ADecodedPictureHasTheStorageItsUploadTakesMadeAhead)
 {
+    KGraphicD3D9().setUploadStorageAhead(true);
     struct Case {
         const char* what;
         int32_t width;
@@ -356,11 +370,7 @@ TEST_F(D3D9BackEnd, ADecodedPictureHasTheStorageItsUploadTakesMadeAhead)
         ASSERT_TRUE(picture.loadPictureFromPtr("ahead.png", file, static_cast<uint32_t>(size), true, true, c.split, 1,
                                                nullptr));
         delete[] file;
-        for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i) {
-            device->servePreparedStorage();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        device->servePreparedStorage();
+        settleStorage(device);
         const size_t made = device->texturePool().size() - kept;
         if (c.textures) {
             EXPECT_EQ(made, c.textures);
@@ -370,6 +380,92 @@ TEST_F(D3D9BackEnd, ADecodedPictureHasTheStorageItsUploadTakesMadeAhead)
         EXPECT_EQ(picture.textureCount(), static_cast<int32_t>(made));
         EXPECT_EQ(device->texturePool().size(), kept);
     }
+}
+
+// Storage is made ahead for decoded pictures only while a level opens (switched on): the start-up's
+// pictures, many drawn much later or never, have none made. Switched off, what was made ahead and taken by
+// no picture or target goes back to the driver at once; storage a released texture left stays kept.
+TEST_F(D3D9BackEnd, DecodedPicturesHaveStorageMadeAheadOnlyWhileSwitchedOnAndWhatNoneTookGoesBack)
+{
+    IDirect3DDevice9* device = window->device();
+    const auto decode = [](KGraphicD3D9& picture, int32_t side) {
+        KImage source;
+        source.setPixels(side, side, true, new uint32_t[static_cast<size_t>(side) * side]());
+        unsigned char* file = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(source.encode(K_IMAGE_PNG, &file, &size, 0));
+        EXPECT_TRUE(
+            picture.loadPictureFromPtr("ahead.png", file, static_cast<uint32_t>(size), true, true, false, 1, nullptr));
+        delete[] file;
+    };
+    // A released picture's storage, kept for the next of its shape.
+    array(8, 8, 0xFF00FF00u).reset();
+    const size_t kept = device->texturePool().size();
+    ASSERT_EQ(kept, 1u);
+
+    KGraphicD3D9 atStartUp;
+    decode(atStartUp, 32);
+    settleStorage(device);
+    EXPECT_EQ(device->texturePool().size(), kept) << "storage made ahead with the switch off";
+
+    KGraphicD3D9 switcher;
+    switcher.setUploadStorageAhead(true);
+    KGraphicD3D9 taken;
+    decode(taken, 16);
+    KGraphicD3D9 notTaken;
+    decode(notTaken, 64);
+    ASSERT_TRUE(switcher.prepareRenderTarget(32, 32, true, true));
+    settleStorage(device);
+    ASSERT_EQ(device->texturePool().size(), kept + 3);
+    ASSERT_TRUE(taken.loadPictureFromPtr("ahead.png", nullptr, 0, true, true, false, 2, nullptr));
+    EXPECT_EQ(device->texturePool().size(), kept + 2);
+
+    switcher.setUploadStorageAhead(false);
+    EXPECT_EQ(device->texturePool().size(), kept) << "storage made ahead and not taken was kept";
+    // Off again: a picture decoded now has none made.
+    KGraphicD3D9 later;
+    decode(later, 128);
+    settleStorage(device);
+    EXPECT_EQ(device->texturePool().size(), kept);
+    // The pictures whose storage went back still upload, on storage of their own.
+    ASSERT_TRUE(notTaken.loadPictureFromPtr("ahead.png", nullptr, 0, true, true, false, 2, nullptr));
+    EXPECT_EQ(notTaken.textureCount(), 1);
+}
+
+// A loading thread decodes pictures and asks for their storage ahead while the drawing thread loses its
+// device and resets it, binding the pictures to it again: each request reaches the device as it is bound,
+// and the pictures upload afterwards. (The ThreadSanitizer run holds the binding's writes and the
+// requests' reads apart.)
+TEST_F(D3D9BackEnd, PicturesDecodedOnALoadingThreadAskForStorageWhileTheDeviceIsReset)
+{
+    KGraphicD3D9().setUploadStorageAhead(true);
+    KImage source;
+    source.setPixels(16, 16, true, new uint32_t[16 * 16]());
+    unsigned char* file = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(source.encode(K_IMAGE_PNG, &file, &size, 0));
+    std::vector<std::unique_ptr<KGraphicD3D9>> decoded(100);
+    for (auto& picture : decoded) picture = std::make_unique<KGraphicD3D9>();
+    std::atomic<bool> started{false};
+    std::thread loader([&] {
+        started.store(true);
+        for (auto& picture : decoded)
+            EXPECT_TRUE(picture->loadPictureFromPtr("thread.png", file, static_cast<uint32_t>(size), true, true, false,
+                                                    1, nullptr));
+    });
+    while (!started.load()) std::this_thread::yield();
+    for (int i = 0; i < 3; ++i) {
+        D3D9TestHooks::loseDevice();
+        window->flipBackBuffer(true);
+        D3D9TestHooks::allowDeviceReset();
+        window->flipBackBuffer(true);
+        EXPECT_FALSE(window->isResetting());
+    }
+    loader.join();
+    delete[] file;
+    settleStorage(window->device());
+    for (const std::unique_ptr<KGraphicD3D9>& picture : decoded)
+        EXPECT_TRUE(picture->loadPictureFromPtr("thread.png", nullptr, 0, true, true, false, 2, nullptr));
 }
 
 // A render target's storage asked for ahead (a location's map targets, while the screen fades out) is of
@@ -395,11 +491,7 @@ TEST_F(D3D9BackEnd, ARenderTargetTakesTheStorageAskedForItAhead)
         const size_t kept = device->texturePool().size();
         KGraphicD3D9 asking;
         ASSERT_TRUE(asking.prepareRenderTarget(c.width, c.height, c.highQuality, c.alpha));
-        for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i) {
-            device->servePreparedStorage();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        device->servePreparedStorage();
+        settleStorage(device);
         ASSERT_EQ(device->texturePool().size(), kept + 1);
         KGraphicD3D9 target;
         ASSERT_TRUE(target.makeRenderTarget(c.width, c.height, c.highQuality, c.alpha, false));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game program and the test programs of the threaded parts with ThreadSanitizer in a build
-# folder of its own, runs their threaded tests, each filter several times over (a race shows only when
-# the threads meet, so one clean pass proves little), and then plays the game itself through
+# folder of its own, runs their threaded tests (the Direct3D 9 device's storage thread, with its second
+# OpenGL context, among them), each filter several times over (a race shows only when the threads meet,
+# so one clean pass proves little), and then plays the game itself through
 # tests/app/play.input and resume.input as tests/app/run_play.sh does: the loading threads, the level
 # loader, the sound thread and the window's threads all run there as they do for a player.
 # Reports from inside Mesa's OpenGL libraries are suppressed (tests/fixtures/render/tsan-mesa.supp); any
@@ -23,13 +24,15 @@ slow_repeat=$(((repeat + 2) / 3))
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 
 # program (path under the build folder), the GoogleTest filter of its threaded tests, and whether the
-# filter is slow (it loads levels and saved games) and runs fewer times
+# filter is slow (it loads levels and saved games, or starts OpenGL contexts) and runs fewer times
 runs=(
   "tests/framework/framework_tests|LoadingThreadsTest.*:LoadingTest.LoadingThreadsStepGroupsWhileTheMainThreadLooksUp:LoadingTest.*Upload*:LoadingTest.*DecodeAhead*:LoadingTest.*Decoded*:EventDispatchTest.*Thread*|quick"
   "tests/framework/widgets/framework_widgets_tests|SexyFontTest.*Thread*:ImageManagerTest.FirstRequestsFromTwoThreadsLoadOnce|quick"
   "tests/engine/resource/engine_resource_tests|ResourceTest.*|quick"
   "tests/engine/sound/engine_sound_tests|SoundTest.*Thread*|quick"
   "tests/engine/render/d3d/engine_render_d3d_tests|D3DRegistry/*|quick"
+  "tests/platform/d3d9/platform_d3d9_tests|TexturePool.*|slow"
+  "tests/engine/render/d3d9/engine_render_d3d9_tests|D3D9BackEnd.*Ahead*:D3D9BackEnd.*Storage*|slow"
   "tests/game/world/game_world_tests|TemplatesReader.*:LevelMapTest.*|quick"
   "tests/game/draw/game_draw_tests|LayerTables.*|quick"
   "tests/app/app_tests|LevelFlowTest.*:SavedGameTest.*|slow"

@@ -78,9 +78,6 @@ const char16_t* const kLoadingScreenGroup = u"LOADING_SCREEN";
 const char* const kLevelStartDialog = "LevelStartDlg";
 // How dark the backdrop under a modal box is (of 255): half, so the level beneath stays readable.
 constexpr int32_t kModalBackdropAlpha = 128;
-// Updates into the fade-out (25 long) before the entered location's map targets are made over the storage
-// asked for at its start.
-constexpr int32_t kSublevelTargetsAfterUpdates = 12;
 
 struct MusicStream {
     int id;
@@ -486,7 +483,6 @@ void GameApp::UpdateFrames()
         }
     }
     SexyAppBase::UpdateFrames();
-    PrepareSublevelTargets();
     mTweener.step(10);
     NPlayer::Instance()->Update();
     if (mDialogsMgr.IsValid()) mDialogsMgr->Update(10);
@@ -929,29 +925,11 @@ void GameApp::StartSublevelFade(int32_t locationIndex)
     // readied now, during the fade, so that frame is not the one long frame of the switch.
     AvArray<int32_t> loaded;
     board->GetLocationIndices(&loaded);
-    if (std::find(loaded.begin(), loaded.end(), locationIndex) == loaded.end()) {
-        PassMap::PrepareSurfacesAhead(settings);
-        // The map's background targets too: their storage is asked for now and the targets made over it
-        // later in the fade (PrepareSublevelTargets), so that the map entered takes them ready.
-        if (MapTargetSpares::AskStorage() > 0) mSublevelTargetUpdates = 0;
-    }
+    if (std::find(loaded.begin(), loaded.end(), locationIndex) == loaded.end()) PassMap::PrepareSurfacesAhead(settings);
     mSublevelFadeRunning = true;
     mSublevelTarget = locationIndex;
     mTweener.removeAllTweens();
     if (mFadeOut) mTweener.addTween(*mFadeOut);
-}
-
-void GameApp::PrepareSublevelTargets()
-{
-    if (mSublevelTargetUpdates < 0) return;
-    if (!mSublevelFadeRunning) {
-        mSublevelTargetUpdates = -1;
-        return;
-    }
-    // Half the fade-out gives the storage thread time to make the storage; then one target an update, so
-    // that no frame of the fade makes both.
-    if (++mSublevelTargetUpdates >= kSublevelTargetsAfterUpdates && !MapTargetSpares::MakeAsked())
-        mSublevelTargetUpdates = -1;
 }
 
 void GameApp::OnTweenComplete(tween::TweenerParam& param)

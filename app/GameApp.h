@@ -245,11 +245,6 @@ protected:
     yasper::ptr<DialogsMgr> mDialogsMgr;
     int32_t mSublevelTarget = -1;
     bool mSublevelFadeRunning = false;
-    // Updates into the fade-out before a location's first entry, while its map's targets are readied
-    // (MapTargetSpares); -1 when none are.
-    int32_t mSublevelTargetUpdates = -1;
-    // During the fade-out before a location's first entry: its map's targets made, one an update.
-    void PrepareSublevelTargets();
     tween::Tweener mTweener;
     std::unique_ptr<tween::TweenerParam> mFadeLevelStart;  // 1000 ms to 0
     std::unique_ptr<tween::TweenerParam> mFadeUnfade;      // 500 ms to 0

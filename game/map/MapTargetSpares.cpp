@@ -46,39 +46,16 @@ void Drop(HeldTarget* held)
 
 int32_t MapTargetSpares::Prepare()
 {
-    AskStorage();
     int32_t made = 0;
     for (const int32_t size : {kMainTargetSize, kAlphaTargetSize}) {
         HeldTarget* held = HeldOfSize(size);
         if (held->image.IsValid() || held->storageAsked) continue;
+        held->storageAsked = PrepareRenderTargetStorage(size, size, true);
+        if (held->storageAsked) continue;
         MakeHeld(held, size);
         ++made;
     }
     return made;
-}
-
-int32_t MapTargetSpares::AskStorage()
-{
-    int32_t asked = 0;
-    for (const int32_t size : {kMainTargetSize, kAlphaTargetSize}) {
-        HeldTarget* held = HeldOfSize(size);
-        if (held->image.IsValid() || held->storageAsked) continue;
-        held->storageAsked = PrepareRenderTargetStorage(size, size, true);
-        if (held->storageAsked) ++asked;
-    }
-    return asked;
-}
-
-bool MapTargetSpares::MakeAsked()
-{
-    for (const int32_t size : {kMainTargetSize, kAlphaTargetSize}) {
-        HeldTarget* held = HeldOfSize(size);
-        if (!held->storageAsked || held->image.IsValid()) continue;
-        held->storageAsked = false;
-        MakeHeld(held, size);
-        return true;
-    }
-    return false;
 }
 
 bool MapTargetSpares::Take(int32_t size, yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics)

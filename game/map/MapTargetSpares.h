@@ -29,15 +29,9 @@ public:
     // Asks for the storage of the targets not held and not asked for yet, and makes those whose storage the
     // back end does not make ahead; answers how many it made.
     static int32_t Prepare();
-    // Only asks for the storage of the targets not held and not asked for yet (MakeAsked makes them over it);
-    // answers how many were asked for (none when the back end makes no storage ahead).
-    static int32_t AskStorage();
     // Hands over the held target of that side with its drawing context, made as the map makes its own
     // (the main target not yet cleared: its taker clears it); false when none is held.
     static bool Take(int32_t size, yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics);
-    // Makes one target whose storage was asked for (Prepare) over that storage, now rather than when a map
-    // takes it (a location's first entry, during the fade-out before it); answers whether it made one.
-    static bool MakeAsked();
     // Take, or a target of that side made now in the same way when none is held.
     static void TakeOrMake(int32_t size, yasper::ptr<SexyImage>* image, std::unique_ptr<Graphics>* graphics);
     // Drops what is held.

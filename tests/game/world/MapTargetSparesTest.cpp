@@ -111,28 +111,7 @@ TEST_F(MapTargetSparesTest, ABackEndThatMakesStorageAheadIsAskedAndTheMapMakesIt
     prepared();
     EXPECT_EQ(MapTargetSpares::Prepare(), 0);
     EXPECT_EQ(prepared().size(), 2u);
-    MapTargetSpares::Release();
-
-    // Before a location's first entry: asked for only, then made over that storage one a call (during the
-    // fade-out), and taken by the map entered as they are.
-    EXPECT_EQ(MapTargetSpares::AskStorage(), 2);
-    EXPECT_EQ(MapTargetSpares::AskStorage(), 0);
-    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
-    EXPECT_TRUE(MapTargetSpares::MakeAsked());
-    EXPECT_EQ(MapTargetSpares::HeldCount(), 1);
-    EXPECT_TRUE(MapTargetSpares::MakeAsked());
-    EXPECT_FALSE(MapTargetSpares::MakeAsked());
-    EXPECT_EQ(MapTargetSpares::HeldCount(), 2);
-    EXPECT_EQ(MapTargetSpares::AskedCount(), 0);
-    PassMap entered;
-    entered.CreateRenderTargets();
-    ExpectStartedTargets(entered);
-    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
-    // A back end that makes none ahead is asked, and nothing is made until a map makes its own.
     mBackends.graphicsPrepareAhead = false;
-    EXPECT_EQ(MapTargetSpares::AskStorage(), 0);
-    EXPECT_FALSE(MapTargetSpares::MakeAsked());
-    EXPECT_EQ(MapTargetSpares::HeldCount(), 0);
     mBackends.graphicsLog = nullptr;
 }
 

@@ -52,6 +52,7 @@ in_order "$home/cave_continued.log" ">>> TitleScreenIsFinished COMPLETE <<<" \
   "Comics page: COMICS_OUTRO_3 (3 / 3)" "Episode complete: end_1" "Close question"
 # The program started again still kept the tasks' stock: level 1_2 played once more refused a second well.
 strand_refused "$home/cave_continued.log" en "Building cancelled: well" "Upgraded: farm1" well
+strand_refused "$home/cave_continued.log" en "Play anew question: level_1_1" "Close question" well
 # The interface after each load (the cave's in the second run, then above ground) is the one before its save.
 same_hud_after_load "$home/cave_saved.log" "$home/cave_continued.log" 1 1
 same_hud_after_load "$home/cave_continued.log" "$home/cave_continued.log" 1 2

@@ -112,6 +112,9 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
 # Level 1_2 played once more: a second well before any sawmill, which would leave no silver for one, was
 # refused with its reason in the shop's tip.
 strand_refused "$log" "$language" "Building cancelled: well" "Upgraded: farm1" well
+# Level 1_1 started anew at the end: a third well bought before any sawmill, which would leave no silver for
+# one, was refused with its reason.
+strand_refused "$log" "$language" "Play anew question: level_1_1" "Close question" well
 # The raider's portrait under the pointer showed the arrow over him: the drawer logs a picture group it
 # showed on an item right before the script's line (a group the raider lacks, or none shown, logs nothing).
 pointed=$(awk 'index($0, "Raider pointed out") { print before; exit } { before = $0 }' "$log")

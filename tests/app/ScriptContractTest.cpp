@@ -3288,7 +3288,8 @@ TEST(ScriptContractTest, TheShopRefusesARowThatCanStandNowhereAndNamesWhatTheSto
                       // kept: nothing is set aside, and the red tip says what is kept, and that it is kept
                       // for a sawmill (no task asks for what a sawmill costs).
                       {"btn_well", "set aside well;switch_to_build_mode well;"},
-                      {"keep btn_well", "tip COLOR_RED UI_SHOP_KEEP_FOR_TASKS WOOD 20 UI_SHOP_KEEP_SAWMILL;"},
+                      {"keep btn_well", "tip COLOR_RED UI_SHOP_KEEP_FOR_TASKS FOOD 10 UI_SHOP_KEEP_SHORT WOOD 15 space "
+                                        "UI_SHOP_KEEP_SAWMILL;"},
                       // A price the stock cannot pay at all says what it lacks, as the row's tip does, even
                       // where the tasks would keep some of it too.
                       {"keep btn_forester", "set aside forester1;tip COLOR_RED UI_SHOP_SHORT WOOD 15;"},
@@ -4475,4 +4476,91 @@ TEST(ScriptContractTest, TheChestsHourglassSaysHowLongItStopsTheClock)
                 << " says: " << said;
         }
     }
+}
+
+namespace {
+
+// What the shop keeps for level 1_1's tasks as its settings name them (the bridge's repair, the well, the
+// farm), with the level's prices. "refusal": the places still waiting | the buildings standing | the
+// purchase | the stock; the answer: "bought", or the refusal's text ids and amounts.
+const char* const kStrandChecker = R"(from common import *
+
+STRAND_PRICES = {'bridge1': {'boards': 20}, 'well': {'boards': 10, 'coins': 5}, 'farm1': {'food': 10, 'boards': 20},
+                 'sawmill1': {'food': 10, 'coins': 10}, 'forester1': {'food': 10, 'boards': 15}}
+
+
+def strand_amounts(text):
+    out = {}
+    for pair in text.split(','):
+        if pair != '':
+            kv = pair.split('=')
+            out[kv[0]] = int(kv[1])
+    return out
+
+
+class StrandPrice:
+    def __init__(self, amounts):
+        self.amounts = amounts
+
+    def Get(self, kind):
+        return amount_of(self.amounts, kind)
+
+
+class StrandView:
+    def __init__(self, waiting, standing):
+        self.waiting = waiting.split(',')
+        self.standing = standing.split(',')
+
+    def still_needed(self, name):
+        if name == 'bridge1' and not (name in self.waiting):
+            return None
+        if name in self.standing:
+            return None
+        return StrandPrice(STRAND_PRICES[name])
+
+    def stands(self, name):
+        return name in self.standing
+
+
+def refusal(argument):
+    parts = argument.split('|')
+    price = STRAND_PRICES[parts[2]]
+    short = tasks_kept_back(StrandView(parts[0], parts[1]), ['bridge1', 'well', 'farm1'], parts[2],
+                            strand_amounts(parts[3]), price, STRAND_PRICES['sawmill1'])
+    if len(short) == 0:
+        return 'bought'
+    out = []
+    for part in kept_back_text(short, StrandPrice(price)):
+        if istype(part, 'list'):
+            out.append(str(part[1]))
+        else:
+            out.append(part)
+    return ' '.join(out)
+)";
+
+}  // namespace
+
+// Level 1_1 cannot be stranded by the shop: wells bought before any sawmill leave the silver one costs, the
+// boards the bridge and the farm need come from it; a farm still to be built brings no food for its own
+// price. The refusal names what the purchase takes and what the tasks would then lack (not what is kept).
+TEST(ScriptContractTest, TheShopKeepsLevelOneOnesTasksPayableAndSaysWhatAPurchaseTakesAndWhatWouldLack)
+{
+    ExpectAnswers(
+        "strand_contract", kStrandChecker, "refusal",
+        {
+            // The first well is one the tasks ask for.
+            {"bridge1||well|food=40,boards=50,bricks=15,coins=20", "bought"},
+            // A second leaves a sawmill's silver: the boards the tasks lack come from it.
+            {"bridge1|well|well|food=40,boards=40,bricks=15,coins=15", "bought"},
+            // A third would leave none for one: it takes boards 10 and silver 5, and 5 silver would
+            // be missing, all of it for the sawmill.
+            {"bridge1|well|well|food=40,boards=30,bricks=15,coins=10",
+             "UI_SHOP_KEEP_FOR_TASKS WOOD 10 SILVER 5 UI_SHOP_KEEP_SHORT SILVER 5 space UI_SHOP_KEEP_SAWMILL"},
+            // A third forester would leave 10 food of the 20 the farm and a sawmill need: the farm
+            // still to be built is no food for its own price.
+            {"bridge1||forester1|food=20,boards=20,bricks=15,coins=20",
+             "UI_SHOP_KEEP_FOR_TASKS FOOD 10 WOOD 15 UI_SHOP_KEEP_SHORT FOOD 10 space UI_SHOP_KEEP_WITH_SAWMILL"},
+            // Once a well waters the farm bought, its food is endless.
+            {"|well|farm1|food=10,boards=20,bricks=15,coins=15", "bought"},
+        });
 }

@@ -17,6 +17,7 @@ home=$3
 shots=$4
 mode=headless
 source "$(dirname "$0")/play_run.sh"
+source "$(dirname "$0")/strand_check.sh"
 
 episode=$source_inputs/episode.input
 save='log === Save completed (1, 2) ==='
@@ -49,6 +50,9 @@ in_order "$home/cave_continued.log" ">>> TitleScreenIsFinished COMPLETE <<<" \
   "Lantern post: lantern_found" "Lantern lit" "Task complete: light_lantern" "Popup menu: house1 repair" \
   "Work done: repair house1" "Task complete: gold" "Level complete: 1_2" "Comics: outro1" \
   "Comics page: COMICS_OUTRO_3 (3 / 3)" "Episode complete: end_1" "Close question"
+# The program started again still kept the tasks' stock: level 1_2 played once more refused a second well.
+strand_refused "$home/cave_continued.log" en "Building cancelled: well" "Upgraded: farm1" well
+strand_refused "$home/cave_continued.log" en "Play anew question: level_1_1" "Close question" well
 # The interface after each load (the cave's in the second run, then above ground) is the one before its save.
 same_hud_after_load "$home/cave_saved.log" "$home/cave_continued.log" 1 1
 same_hud_after_load "$home/cave_continued.log" "$home/cave_continued.log" 1 2

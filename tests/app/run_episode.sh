@@ -31,6 +31,7 @@ shots=$4
 mode=${5:-headless}
 language=${6:-en}
 source "$(dirname "$0")/play_run.sh"
+source "$(dirname "$0")/strand_check.sh"
 
 by_hand_only "$inputs/episode.input" "$(dirname "$0")/../../data/res/xml/campaign"
 case $language in
@@ -108,6 +109,12 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
   "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Work done: build well" \
   "Work done: build farm1" "Fields sown: farm1 2" "Popup menu row: upgrade open:" "Popup menu: farm1 upgrade" \
   "Upgraded: farm1" "Close question"
+# Level 1_2 played once more: a second well before any sawmill, which would leave no silver for one, was
+# refused with its reason in the shop's tip.
+strand_refused "$log" "$language" "Building cancelled: well" "Upgraded: farm1" well
+# Level 1_1 started anew at the end: a third well bought before any sawmill, which would leave no silver for
+# one, was refused with its reason.
+strand_refused "$log" "$language" "Play anew question: level_1_1" "Close question" well
 # The raider's portrait under the pointer showed the arrow over him: the drawer logs a picture group it
 # showed on an item right before the script's line (a group the raider lacks, or none shown, logs nothing).
 pointed=$(awk 'index($0, "Raider pointed out") { print before; exit } { before = $0 }' "$log")

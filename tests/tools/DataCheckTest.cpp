@@ -150,7 +150,7 @@ TEST(DataCheck, CompleteRunFolderPasses)
     const std::string run = GoodRun("datacheck_good", &assets);
     const RunResult r = Check(assets, run);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("sample data check: 25 checks, 0 problems"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample data check: 26 checks, 0 problems"), std::string::npos) << r.output;
 }
 
 TEST(DataCheck, EachDamageIsReportedByItsCheck)
@@ -256,6 +256,40 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
          },
          "prices: res/xml/campaign/level_settings9_1.xml: the level starts with 40 boards, less than the 45 its tasks "
          "need (keep_for_tasks)"},
+        // The farm the task asks for needs a well's water, which the keep list forgets: two sawmills take the
+        // silver the well costs, and the farm can then never stand.
+        {"a level whose guard lets a purchase strand its tasks",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/campaign/templates.xml",
+                       "<root><templates><buildings><template name=\"farm1\" subtype=\"farm\"><variant index=\"0\" "
+                       "name=\"level_1\"><attributes><a need_water=\"1\" t=\"bool\"/></attributes><res_values>"
+                       "<r name=\"normal_needs_1\" food=\"10\" boards=\"20\"/><r name=\"reward\" food=\"5\"/>"
+                       "</res_values></variant></template><template name=\"well\" subtype=\"well\"><variant "
+                       "index=\"0\" name=\"level_1\"><res_values><r name=\"normal_needs_1\" boards=\"10\" "
+                       "coins=\"5\"/></res_values></variant></template><template name=\"sawmill1\" "
+                       "subtype=\"woodcutter\"><variant index=\"0\" name=\"level_1\"><res_values><r "
+                       "name=\"normal_needs_1\" food=\"10\" coins=\"10\"/><r name=\"reward\" boards=\"5\"/>"
+                       "</res_values></variant></template></buildings></templates></root>");
+             WriteFile(run + "/res/xml/campaign/level_settings9_1.xml",
+                       "<root><level><settings><a name=\"food\" value=\"40\"/><a name=\"boards\" value=\"30\"/>"
+                       "<a name=\"coins\" value=\"20\"/><a name=\"keep_for_tasks\" value=\"farm1\"/></settings>"
+                       "<buildings><item name=\"farm1\"/><item name=\"well\"/><item name=\"sawmill1\"/>"
+                       "</buildings></level></root>");
+         },
+         "task_guard: res/xml/campaign/level_settings9_1.xml: after sawmill1, sawmill1 (stock food 20 boards endless "
+         "bricks 0 coins 0) the tasks (keep_for_tasks) can no longer all be paid"},
+        {"a level where the player buys without naming what its tasks need",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/campaign/templates.xml",
+                       "<root><templates><buildings><template name=\"well\" subtype=\"well\"><variant index=\"0\" "
+                       "name=\"level_1\"><res_values><r name=\"normal_needs_1\" boards=\"10\"/></res_values>"
+                       "</variant></template></buildings></templates></root>");
+             WriteFile(run + "/res/xml/campaign/level_settings9_1.xml",
+                       "<root><level><settings><a name=\"boards\" value=\"30\"/></settings><buildings>"
+                       "<item name=\"well\"/></buildings></level></root>");
+         },
+         "task_guard: res/xml/campaign/level_settings9_1.xml: the level lets buildings be bought but names no "
+         "keep_for_tasks"},
         {"comics names a next comics that is not there",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/comics/intro9.xml", "<comics time_ms=\"1000\" next=\"intro10\"/>");

@@ -66,6 +66,8 @@ void CheckTemplatePictures(CheckContext& ctx);
 void CheckLevelItems(CheckContext& ctx);
 // The prices of a level's buildings against the resources the level can have (PriceChecks.cpp).
 void CheckPrices(CheckContext& ctx);
+// Every order of purchases a level's guard lets through leaves its tasks payable (TaskGuardChecks.cpp).
+void CheckTaskGuard(CheckContext& ctx);
 
 // The whole sample game (SampleGameChecks.cpp): the saved game's script module, the autoplay switch and
 // archive, the scripts' text ids, the dialog classes and the campaign's levels.

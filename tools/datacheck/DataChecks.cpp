@@ -26,6 +26,8 @@ const std::vector<Check>& AllChecks()
         {"prices",
          "every price of a level's buildings asks only for resources the level starts with or yields somewhere",
          CheckPrices},
+        {"task_guard", "no order of purchases the guard of a level's tasks lets through leaves its tasks unpayable",
+         CheckTaskGuard},
         {"dialogs", "every id and style the dialog descriptions name exists with its kind", CheckDialogIds},
         {"comics", "every comics names pictures of the manifest, a text that exists and a next comics that exists",
          CheckComics},

@@ -265,6 +265,12 @@ def autoplay_trace(step):
     trace('AUTOPLAY: ' + step)
 
 
+# The buildings that yield their "reward" while they work, and the level time (ms) between two yields:
+# the shop's tips tell the rate as the buildings keep it.
+YIELDING = ['farm1', 'sawmill1', 'quarry1']
+PRODUCE_MS = 20000
+
+
 # The stock's resources a price names, with their language strings (those the shop's rows show too).
 PRICE_TEXTS = [['food', 'FOOD'], ['boards', 'WOOD'], ['bricks', 'STONES'], ['coins', 'SILVER']]
 
@@ -315,6 +321,8 @@ KEEP_KINDS = ['food', 'boards', 'bricks', 'coins']
 KEEP_FOR_SAWMILL = 'for_sawmill'
 KEEP_SAWMILL_ALONE = 'alone'
 KEEP_SAWMILL_PART = 'part'
+# The key of kept_back's answer that holds what the stock would lack after the purchase.
+KEEP_MISSING = 'missing'
 
 
 def keep_names(settings):
@@ -336,7 +344,8 @@ def amount_of(res, kind):
 # What the stock must keep back of a purchase, resource by resource ({} when it may be bought). stock,
 # price, needs and sawmill are plain amounts by resource: the stock, the purchase's price, what the tasks
 # still need and a sawmill's price; sources names the resources a standing building (the purchase counted
-# as standing) yields without end. Amounts that hold a sawmill's price carry KEEP_FOR_SAWMILL beside them.
+# as standing) yields without end. Amounts that hold a sawmill's price carry KEEP_FOR_SAWMILL beside them,
+# and KEEP_MISSING holds what the stock would lack of each after the purchase.
 def kept_back(stock, price, needs, sources, sawmill):
     after = {}
     keep = {}
@@ -350,12 +359,15 @@ def kept_back(stock, price, needs, sources, sawmill):
         for kind in KEEP_KINDS:
             keep[kind] = keep[kind] + amount_of(sawmill, kind)
     short = {}
+    missing = {}
     # Whether the amounts kept hold a sawmill's price, and whether they are that price alone.
     mill = 0
     alone = 1
     for kind in KEEP_KINDS:
         if keep[kind] > 0 and after[kind] < keep[kind] and not (kind in sources):
             short[kind] = keep[kind]
+            # What would be missing, which the refusal tells: a stock of 5 asked to keep 10 lacks 5.
+            missing[kind] = keep[kind] - max(after[kind], 0)
             if for_sawmill and amount_of(sawmill, kind) > 0:
                 mill = 1
             if keep[kind] > amount_of(sawmill, kind) * for_sawmill:
@@ -365,11 +377,14 @@ def kept_back(stock, price, needs, sources, sawmill):
         short[KEEP_FOR_SAWMILL] = KEEP_SAWMILL_PART
         if alone:
             short[KEEP_FOR_SAWMILL] = KEEP_SAWMILL_ALONE
+    if len(missing) > 0:
+        short[KEEP_MISSING] = missing
     return short
 
 
 # The buildings whose standing makes a resource endless: every one of a row must stand (or be the one bought,
-# or be one the tasks still ask for, which will stand).
+# or be one the tasks still ask for, which will stand). One the tasks still ask for cannot yield what its own
+# price asks for before it stands: a farm still to be built brings no food for its own price.
 KEEP_SOURCES = [['boards', ['sawmill1']], ['food', ['farm1', 'well']], ['bricks', ['quarry1']]]
 
 
@@ -379,6 +394,8 @@ def keep_sources(standing, bought, needed):
         every = 1
         for name in entry[1]:
             if not (name in standing or name == bought or name in needed):
+                every = 0
+            elif not (name in standing or name == bought) and amount_of(needed[name], entry[0]) > 0:
                 every = 0
         if every:
             sources[entry[0]] = 1
@@ -395,7 +412,7 @@ def tasks_kept_back(view, names, bought, stock, price, sawmill):
     for name in names:
         cost = view.still_needed(name)
         if cost != None:
-            needed[name] = 1
+            needed[name] = amounts_of(cost)
             for kind in KEEP_KINDS:
                 needs[kind] = amount_of(needs, kind) + int(cost.Get(kind))
     if bought in needed:
@@ -408,18 +425,25 @@ def tasks_kept_back(view, names, bought, stock, price, sawmill):
     return kept_back(stock, price, needs, keep_sources(standing, bought, needed), sawmill)
 
 
-# The refusal of a purchase kept back: the amounts the stock keeps, as a price lists them, and after them
-# whether they are (or hold) a sawmill's price, kept for the boards the tasks need.
+# The refusal of a purchase kept back: what the purchase takes (its price, a resource list), then what the
+# tasks would lack after it, as a price lists them, and whether that is (or holds) a sawmill's price, the
+# way to the boards the tasks need: a resource the purchase does not take can be missing only so.
 KEEP_SAWMILL_TEXTS = {KEEP_SAWMILL_ALONE: 'UI_SHOP_KEEP_SAWMILL', KEEP_SAWMILL_PART: 'UI_SHOP_KEEP_WITH_SAWMILL'}
 
 
-def kept_back_text(short):
+def kept_back_text(short, price):
     text = [['text', 'UI_SHOP_KEEP_FOR_TASKS']]
+    if price != None:
+        text = text + price_text(price)
+    text = text + [['text', 'UI_SHOP_KEEP_SHORT']]
+    missing = {}
+    if KEEP_MISSING in short:
+        missing = short[KEEP_MISSING]
     for kind in PRICE_TEXTS:
-        if kind[0] in short:
-            text = text + [['text', kind[1]], ['digit', int(short[kind[0]])]]
+        if kind[0] in missing:
+            text = text + [['text', kind[1]], ['digit', int(missing[kind[0]])]]
     if KEEP_FOR_SAWMILL in short:
-        text = text + [['text', KEEP_SAWMILL_TEXTS[short[KEEP_FOR_SAWMILL]]]]
+        text = text + ['space', ['text', KEEP_SAWMILL_TEXTS[short[KEEP_FOR_SAWMILL]]]]
     return text
 
 

@@ -664,7 +664,7 @@ def building_menu_click(obj, id):
         kept = upgrade_kept_back(obj)
         if len(kept) > 0:
             # What the level's tasks still need stays in the stock: the refusal says what is kept.
-            refuse(obj, kept_back_text(kept))
+            refuse(obj, kept_back_text(kept, obj.GetRes('upgrade_needs')))
             return
         BMgr.upgrade(obj)
     elif id == 'area':

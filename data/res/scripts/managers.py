@@ -137,8 +137,7 @@ def close_rolls():
     ROLLS['units'] = [None, []]
 
 
-# Level time (ms) between two yields of a working building, and before its first.
-PRODUCE_MS = 20000
+# Level time (ms) before a working building's first yield (the wait between two, PRODUCE_MS, is in common).
 FIRST_PRODUCE_MS = 4000
 # The picture of each resource that floats up over a building that yields it.
 RES_ICONS = {'food': 'IMG_FLY_FOOD', 'boards': 'IMG_FLY_BOARDS', 'bricks': 'IMG_FLY_BRICKS', 'coins': 'IMG_FLY_COIN',
@@ -824,9 +823,6 @@ def next_level(obj):
 FIELD_TEMPLATES = {'farm1': 'farm_field1', 'forester1': 'forester_field1'}
 FIELDS_BY_LEVEL = {'level_2': 2, 'level_3': 3}
 
-
-# The buildings that yield their "reward" while they work.
-YIELDING = ['farm1', 'sawmill1', 'quarry1']
 
 # What a building that stops for want of its raw material tells the player.
 NO_RAW_TEXTS = {'sawmill1': 'TIP_SAWMILL_NO_TREE', 'quarry1': 'TIP_QUARRY_NO_GRANITE'}

@@ -1259,7 +1259,7 @@ class BuildingsMenu(GenericDlg):
         lacks = price_res != None and stock != None and stock.GetNotEnoughRes(price_res) != None
         if len(kept) > 0 and not lacks:
             trace('Shop: kept for the tasks: ' + template + amounts_line(kept))
-            self.ShowTips([['text', 'COLOR_RED']] + kept_back_text(kept), self.pointer[0] + SHOP_TIP_GAP,
+            self.ShowTips([['text', 'COLOR_RED']] + kept_back_text(kept, price_res), self.pointer[0] + SHOP_TIP_GAP,
                           self.pointer[1] + SHOP_TIP_GAP, 0)
             return
         # A building or a repair with a price is paid for now (the level gives it back if build mode is
@@ -1428,8 +1428,9 @@ def shop_tip(dlg, template):
     # The repair row's tip names the row's action and the place it repairs.
     if is_repair_place(template):
         name = [['text', 'UI_REPAIR'], ['text', 'UI_SHOP_REPAIR_OF'], 'space'] + name
-    # What the building gives, in its About's words.
+    # What the building gives, in its About's words, and how fast.
     text = name + ['newline', ['text', dlg.GetTextIDFromTemplate(template, 'item_about')], 'newline']
+    text = text + shop_yield_text(mgr, template)
     price = shop_price_res(mgr, template)
     stock = mgr.GetCurrentRes()
     # A row the stock refuses (too little, or kept for the tasks) is not one that "may still be built now".
@@ -1442,7 +1443,7 @@ def shop_tip(dlg, template):
         # What the tasks keep is told too, also beside what the stock lacks: the row shows both in red.
         kept = shop_kept_back(dlg, template)
         if len(kept) > 0:
-            text = text + ['newline'] + kept_back_text(kept)
+            text = text + ['newline'] + kept_back_text(kept, price)
             refused = 1
     entry = dlg.entry(template)
     repair = is_repair_place(template)
@@ -1475,6 +1476,18 @@ def shop_tip(dlg, template):
         text = text + ['newline', ['text', 'UI_SHOP_NO_BUILDERS']]
     if dlg.HasBuilding(template, '', 1, 1, 1):
         text = text + ['newline', ['text', 'UI_SHOP_HAVE_ONE']]
+    return text
+
+
+# A yielding building's rate on its shop tip, as its About tells it once it stands ([] for another): what it
+# makes and how often. A sawmill whose trees are all felled plants one first, and that turn brings nothing.
+def shop_yield_text(mgr, template):
+    reward = mgr.GetTemplateRes(template, 'reward')
+    if not (template in YIELDING) or reward == None or len(price_text(reward)) == 0:
+        return []
+    text = [['text', 'UI_ABOUT_MAKES']] + price_text(reward) + every_text(int(PRODUCE_MS / 1000)) + ['newline']
+    if template == KEEP_SAWMILL:
+        text = text + [['text', 'UI_SHOP_SAWMILL_PLANTS'], 'newline']
     return text
 
 

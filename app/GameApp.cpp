@@ -805,6 +805,12 @@ void GameApp::DebugF9()
     LogHudView("key", *mLevelGame);
 }
 
+void GameApp::TakeScreenshot()
+{
+    SexyAppBase::TakeScreenshot();
+    if (mLevelGame && IsDebugMode()) LogHudView("screenshot", *mLevelGame);
+}
+
 void GameApp::StartLoadedGame()
 {
     Game* game = mLevelGame;

@@ -160,7 +160,7 @@ hud_view() {
 screen_after() {
   local log=$1
   shift
-  awk -v wanted="$(printf '%s\n' "$@")" 'BEGIN { n = split(wanted, lines, "\n") - 1; at = 1 }
+  awk -v wanted="$(printf '%s\n' "$@")" 'BEGIN { n = split(wanted, lines, "\n"); at = 1 }
     index($0, "Test input script") { next }
     at <= n && index($0, lines[at]) { at++; next }
     at > n && index($0, "=== HUD view (screenshot) >>") { on = 1; next }

@@ -286,6 +286,15 @@ awk '/Gem pictures:/ { sub(/.*Gem pictures:/, ""); shown = split($0, pictures, "
 grep -m 1 "Gem pictures:" "$log" | grep -q "IMG_GEMS,2" && fail "level 1_1, without a clock, gave a gem for time to spare"
 # The sawmill felled a tree into boards before the house's repair.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
+# Its woodcutters planted where it had felled, from the felled trees a saved game gave back: its first
+# planting came after a load with no tree felled between them (planting takes a tree from that list only).
+planted=$(grep -n -F "Tree planted by " "$log" | head -n 1 | cut -d: -f1 || true)
+[ -n "$planted" ] || fail "the sawmill planted no tree where it had felled"
+loaded=$(awk -v to="$planted" 'NR < to && index($0, "=== Load completed ===") { at = NR } END { print at + 0 }' "$log")
+[ "$loaded" -gt 0 ] || fail "the sawmill planted (line $planted) before any load: its felled trees were not read back"
+between=$(awk -v from="$loaded" -v to="$planted" 'NR > from && NR < to && index($0, "Tree felled by ")' "$log")
+[ -z "$between" ] || fail "the sawmill felled again before its first planting after the load (line $loaded): $between"
+in_order "$log" "Tree felled by " "=== Save completed (1, 2) ===" "=== Load completed ===" "Tree planted by "
 # The close question came twice, each time in a level.
 [ "$(grep -c "TP: 'Close question'" "$log")" -eq 2 ] || fail "the close question did not come twice"
 for level in done_1_1 done_1_2; do

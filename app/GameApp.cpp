@@ -352,9 +352,11 @@ void GameApp::StartLoadingScreen()
     mLoadingScreen = new LoadingScreen(this);
     mLoadingScreen->Resize(0, 0, mWidth, mHeight);
     mLoadingScreen->StartOpeningFade();
-    // The start-up stress run's hold: loading ends at the step of the opening fade it names.
+#ifdef HARROWIND_TEST_SEAMS
+    // The start-up stress run's hold (test builds only): loading ends at the step of the opening fade it names.
     if (const char* hold = std::getenv("HARROWIND_LOADING_HOLD"); hold && *hold)
         mLoadingScreen->HoldTweensAt(std::atoi(hold));
+#endif
     mWidgetManager->AddWidget(mLoadingScreen);
     mWidgetManager->SetFocus(mLoadingScreen);
     mThreadTotal = 3;
@@ -803,6 +805,12 @@ void GameApp::DebugF9()
     if (!mLevelGame) return;
     LogLevelState("key", *mLevelGame);
     LogHudView("key", *mLevelGame);
+}
+
+void GameApp::TakeScreenshot()
+{
+    SexyAppBase::TakeScreenshot();
+    if (mLevelGame && IsDebugMode()) LogHudView("screenshot", *mLevelGame);
 }
 
 void GameApp::StartLoadedGame()

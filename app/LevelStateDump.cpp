@@ -1,5 +1,6 @@
 #include "app/LevelStateDump.h"
 
+#include "app/DialogsView.h"
 #include "app/LevelStatBindings.h"
 #include "engine/EngineLog.h"
 #include "engine/EngineLogFlushHold.h"
@@ -101,6 +102,9 @@ void LogHudView(const char* title, Game& game)
     EngineLogFlushHold hold;
     EngineLog("=== HUD view (%s) >>", title);
     for (const std::string& line : DescribeHudView(*hud)) EngineLog("%s", line.c_str());
+    if (game.mManager) {
+        for (const std::string& line : DescribeDialogsView(*game.mManager)) EngineLog("%s", line.c_str());
+    }
     EngineLog("<< HUD view ===");
 }
 

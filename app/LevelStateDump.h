@@ -8,7 +8,9 @@
 //
 // What the interface shows the player (HudView.h) has a record of its own, between
 // "=== HUD view (<title>) >>" and "<< HUD view ===": in debug mode the save writes one just before it
-// saves, a loaded level one once its panels stand still (HudViewAfterLoad), and F9 one at any time.
+// saves, a loaded level one once its panels stand still (HudViewAfterLoad), F9 one at any time and F11 one
+// with each screenshot of a level. After the panels' lines come the open dialogs' (DialogsView.h): what the
+// player reads on the screen, the boxes over the level included.
 
 namespace Sexy {
 

@@ -250,7 +250,7 @@ public:
     // them), F9 calls DebugF9, F11 takes a screenshot and goes on to the widgets.
     virtual bool DebugKeyDown(int32_t keyIndex);
     // The keys DebugKeyDown acts on, and nothing else: the list the played runs read (through the
-    // program's "--developer-keys") to keep developer keys out of a person's input.
+    // test build's "--developer-keys") to keep developer keys out of a person's input.
     static const std::vector<int32_t>& DebugKeys();
     virtual void DebugF9() {}
     // Saves the back buffer as the data folder + "_screenshots/image<n>.png", n one past the highest

@@ -15,6 +15,7 @@
 
 namespace {
 
+#ifdef HARROWIND_TEST_SEAMS
 // The keys that act for the game's developers, one a line as a test input names them: the level's
 // developer keys of cheat mode, then the debug keys of debug mode. The played runs read the list to
 // refuse an input that presses one.
@@ -30,6 +31,7 @@ void PrintDeveloperKeys()
             std::printf("debug #%d\n", int(key));  // no name: the runs refuse the list
     }
 }
+#endif
 
 int WinMain(const std::string& commandLine)
 {
@@ -63,10 +65,13 @@ int WinMain(const std::string& commandLine)
 
 int main(int argc, char** argv)
 {
+#ifdef HARROWIND_TEST_SEAMS
+    // The played runs' list of the keys a person's input must not press (test builds only).
     if (argc == 2 && std::strcmp(argv[1], "--developer-keys") == 0) {
         PrintDeveloperKeys();
         return 0;
     }
+#endif
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += std::string(i > 1 ? " " : "") + argv[i];
     return WinMain(commandLine);

@@ -90,7 +90,7 @@ public:
     // until the level bindings install one.
     static std::function<void(LevelBoard*, NVm*)>& ScriptFunctionsHook();
     // The characters the developer keys of cheat mode are typed with, and no others act: the list the
-    // played runs read (through the program's "--developer-keys") to keep them out of a person's input.
+    // played runs read (through the test build's "--developer-keys") to keep them out of a person's input.
     static const std::u16string& DeveloperKeys();
 
     // Construction and teardown (the construction log lines, the class registrations and the three

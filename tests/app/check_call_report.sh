@@ -3,8 +3,9 @@
 # calls of each native method of the script classes and modules into "script_calls.txt" at the end of a
 # run; run_play.sh keeps each run's report as "<run>.script_calls.txt") and prints, for each class the list
 # file checks, how many of its methods some run called. It fails on a method of an enforced class that no
-# run called and the list does not allow, on a name the list allows that the class does not have, and on
-# a checked class that no report holds.
+# run called and the list does not allow, on a method the list allows that some run calls (a stale excuse
+# hides the next method that stops being called), on a name the list allows that the class does not have,
+# and on a checked class that no report holds.
 #
 #   check_call_report.sh <list file> <run folder>... [--optional <run folder>...]
 #
@@ -84,7 +85,7 @@ awk -v listfile="$list" '
       printf "%s: %d/%d methods called (%.0f%%)%s\n", cls, called, n, n ? 100 * called / n : 0,
              (cls in enforced) ? ", enforced" : ", not enforced yet"
       if (excused != "") print "  allowed uncalled:" excused
-      if (stillCalled != "") print "  allowed but called (the list may drop them):" stillCalled
+      if (stillCalled != "") fail(cls ": allowed but called (the list must drop them):" stillCalled)
       if (missing != "") {
         print "  not called:" missing
         if (cls in enforced) fail(cls ": methods no run called:" missing)

@@ -34,8 +34,9 @@ expect 0 "  not called: Debug" 'check Ui\n'
 expect 0 "  allowed uncalled: Debug" 'enforce Ui\nallow Ui Debug a debugging aid\n'
 expect 1 "FAIL: Ui: methods no run called: Debug" 'enforce Ui\n'
 expect 1 "FAIL: Board: methods no run called: Move" 'enforce Ui\nenforce Board\nallow Ui Debug a debugging aid\n'
-# An allowed method that some run calls is pointed out; one the class lacks fails the test.
-expect 0 "allowed but called (the list may drop them): Show" 'check Ui\nallow Ui Show shown anyway\n'
+# An allowed method that some run calls (in either run's report) fails the test, as one the class lacks does.
+expect 1 "FAIL: Ui: allowed but called (the list must drop them): Show" 'check Ui\nallow Ui Show shown anyway\n'
+expect 1 "FAIL: Ui: allowed but called (the list must drop them): Hide" 'enforce Ui\nallow Ui Hide hidden anyway\nallow Ui Debug a debugging aid\n'
 expect 1 "FAIL: the list allows Ui Gone, which the class does not have" 'check Ui\nallow Ui Gone no longer there\n'
 expect 1 "FAIL: the list allows Map Draw, but does not check Map" 'check Ui\nallow Map Draw a reason\n'
 # A checked class that no report lists, a list line of another form, a run without its report.

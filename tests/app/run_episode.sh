@@ -51,6 +51,16 @@ in_order "$log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "Star
   "Shop tip: farm1" "Shop row clicked: sawmill1" "switch_to_build_mode - sawmill1" "Building placed: well" \
   "Work done: build well" "MoveToHQ: hq" "Close question" "Building placed: farm1" \
   "Work done: build farm1" "Task complete: build_farm" "Level complete: 1_1"
+# The shop, as its screenshot with the farm's tip showed it (the interface record the screenshot wrote): the
+# farm's row said why it is refused where its price would stand, and the tip under the pointer named the farm.
+shop=$(screen_after "$log" "Shop tip: farm1")
+needs=$(ui_string "$language" UI_SHOP_ROW_NEEDS_WATER)
+farm_row=$(grep "^dialog [^ ]* text price_farm " <<<"$shop" || true)
+grep -F -- "$needs" <<<"$farm_row" > /dev/null ||
+  fail "the shop's farm row did not show \"$needs\" on the screen: ${farm_row:-no farm row}"
+farm=$(ui_string "$language" ITEM_FARM1)
+grep "^dialog [^ ]* tip " <<<"$shop" | grep -F -- "$farm" > /dev/null ||
+  fail "the shop showed no tip naming the farm (\"$farm\") under the pointer: $(grep "^dialog" <<<"$shop" | head -n 3)"
 # Each popup menu opened beside its item, leaving the item (and the tutorial's arrow on it) in sight.
 over=$(grep -F "Popup menu at" "$log" | grep -F " over its item: " | head -n 1 || true)
 [ -z "$over" ] || fail "a popup menu stood over its item: $over"
@@ -201,6 +211,15 @@ seconds=$(sed -n -E "s/.*Comics page turned: COMICS_INTRO_1 after ([0-9]+) s.*/\
 in_order "$log" "Episode complete: end_1" "StartLoadedGame <<" "Tasks: the start dialog is closed" "Quit question" \
   "Close question"
 grep -q "Level left unsaved" "$log" && fail "the level was left unsaved although the question was answered \"No\""
+# The question stood on the screen over the pause menu, as its screenshot's record showed it: its box, its
+# text and its two answers.
+quit=$(screen_after "$log" "Episode complete: end_1" "Quit question")
+for shown in "dialog ConfirmQuitDlg text question \"$(ui_string "$language" UI_CONFIRM_QUIT_LEVEL)\"" \
+  "dialog ConfirmQuitDlg button ID_YES \"$(ui_string "$language" UI_YES)\"" \
+  "dialog ConfirmQuitDlg button ID_NO \"$(ui_string "$language" UI_NO)\""; do
+  grep -q -x -F -- "$shown" <<<"$quit" || fail "the pause menu's Quit did not ask on the screen: no '$shown' in $(grep "^dialog" <<<"$quit" | cut -d' ' -f2 | sort -u | xargs)"
+done
+grep -q "^dialog IngameMenu seen " <<<"$quit" || fail "the Quit question did not stand over the pause menu"
 # Nothing was given up without a question. The well's "Cancel" while it was built said what comes back to
 # the stock; "No" kept the well, "Yes" cancelled it and gave back what the question said.
 in_order "$log" "Episode complete: end_1" "Building placed: well" "Cancel question: well" "Cancel declined:" \
@@ -274,6 +293,15 @@ awk '/Gem pictures:/ { sub(/.*Gem pictures:/, ""); shown = split($0, pictures, "
 grep -m 1 "Gem pictures:" "$log" | grep -q "IMG_GEMS,2" && fail "level 1_1, without a clock, gave a gem for time to spare"
 # The sawmill felled a tree into boards before the house's repair.
 in_order "$log" "Building placed: sawmill1" "Tree felled by" "Floating number: +5 boards" "Popup menu: house1 repair"
+# Its woodcutters planted where it had felled, from the felled trees a saved game gave back: its first
+# planting came after a load with no tree felled between them (planting takes a tree from that list only).
+planted=$(grep -n -F "Tree planted by " "$log" | head -n 1 | cut -d: -f1 || true)
+[ -n "$planted" ] || fail "the sawmill planted no tree where it had felled"
+loaded=$(awk -v to="$planted" 'NR < to && index($0, "=== Load completed ===") { at = NR } END { print at + 0 }' "$log")
+[ "$loaded" -gt 0 ] || fail "the sawmill planted (line $planted) before any load: its felled trees were not read back"
+between=$(awk -v from="$loaded" -v to="$planted" 'NR > from && NR < to && index($0, "Tree felled by ")' "$log")
+[ -z "$between" ] || fail "the sawmill felled again before its first planting after the load (line $loaded): $between"
+in_order "$log" "Tree felled by " "=== Save completed (1, 2) ===" "=== Load completed ===" "Tree planted by "
 # The close question came twice, each time in a level.
 [ "$(grep -c "TP: 'Close question'" "$log")" -eq 2 ] || fail "the close question did not come twice"
 for level in done_1_1 done_1_2; do

@@ -426,9 +426,10 @@ void ProfileManager::KeepDamagedProfile(const std::u16string& path, const Buffer
 }
 
 // The player's damaged progress file stays in place, not written over: every name for a damaged copy is
-// taken.
+// taken. The box comes once a run for each file, however often the player is chosen.
 void ProfileManager::ShowNotRecorded(const std::u16string& path)
 {
+    if (!mToldNotRecorded.insert(path).second) return;
     EngineLog("ProfileManager: %s is damaged and no copy of it can be kept (%d kept already); the player's "
               "progress is not recorded",
               Narrow(path).c_str(), kMaxDamagedCopies);

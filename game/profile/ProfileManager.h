@@ -128,6 +128,8 @@ private:
     yasper::ptr<NVmItem> mScript;
     // The statistics files that could not be read, by path: they are not written over.
     std::set<std::u16string> mUnreadProfiles;
+    // The damaged statistics files the player was told are not recorded, by path.
+    std::set<std::u16string> mToldNotRecorded;
     bool mOutOfRoom = false;
     bool mListNotKept = false;
     // Set when a statistics write fails, so that a caller can tell whether the writes it set off all

@@ -389,8 +389,8 @@ PY
   settings=$(wc -c < "$(dirname "$program")/res/xml/campaign/level_settings1_1.xml")
   cut=$(plain_program settings_cut xml/campaign/level_settings1_1.xml $((settings / 2)))
   cases=(
-    "profile_values_damaged|$program|hostile_level.input|Gems brought: gem_red 0 gem_green 0 gem_blue 1|"
-    "profile_old_gems|$program|hostile_level.input|Gems brought: gem_red 0 gem_green 1 gem_blue 1|"
+    "profile_values_damaged|$program|hostile_level_closed.input|Gems brought: gem_red 0 gem_green 0 gem_blue 1|"
+    "profile_old_gems|$program|hostile_level_closed.input|Gems brought: gem_red 0 gem_green 1 gem_blue 1|"
     "profile_values_not_kept|$program|hostile_menu.input|profile_TESTER.dat is damaged and no copy of it can be kept (100 kept already)|"
     "win_unwritten|$program|hostile_win_unwritten.input|Level complete text: UI_PROGRESS_NOT_WRITTEN|"
     "board_body_garbled|$program|hostile_continue.input|=== Load failed: |unchanged"

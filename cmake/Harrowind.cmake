@@ -3,8 +3,10 @@
 set(HARROWIND_WARNINGS -Wall -Wextra)
 
 if(HARROWIND_SANITIZE)
-  set(HARROWIND_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
-      -fno-omit-frame-pointer)
+  # "undefined" leaves out float-cast-overflow: a float converted to an integer that cannot hold it (a
+  # position from outside input drawn as pixels) is checked too.
+  set(HARROWIND_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow
+      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
   add_compile_options(${HARROWIND_SANITIZER_FLAGS})
   add_link_options(${HARROWIND_SANITIZER_FLAGS})
   # The sanitizers' metadata makes about two million relative relocations in a large test executable;

@@ -138,7 +138,16 @@ bool SexyAppBase::Init()
         return false;
     }
     ReadSettings();
-    LoadLanguages();
+    if (!LoadLanguages()) {
+        // Without its texts the game would play with every label, card and button empty: a damaged archive
+        // stops it here, naming the member.
+        const std::string damaged = DamagedArchiveText();
+        if (!damaged.empty()) {
+            StopOnError(damaged);
+            return false;
+        }
+        EngineLog("Sexy::SexyAppBase::Init :Error: the game's texts could not be read");
+    }
 
     if (!CreateWindowForRenderer()) {
         EngineLog("Sexy:SexyAppBase::Init :Error: Creating Render Device!");

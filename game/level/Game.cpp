@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -55,6 +56,9 @@ constexpr Refusal kRefusals[] = {
     {"the settings of the saved level", "UI_SAVE_REFUSED_LEVEL"},
 };
 constexpr const char* kDamagedSave = "UI_SAVE_REFUSED_DAMAGED";
+// The level refusal's text id, and what comes before the file its reason names.
+constexpr const char* kLevelRefusal = "UI_SAVE_REFUSED_LEVEL";
+constexpr const char* kLevelFileMark = " cannot be read from ";
 
 }  // namespace
 
@@ -384,6 +388,11 @@ bool Game::Load()
         // SerializeError from the readers, or an allocation that a damaged count asked for.
         EngineLog("=== Load failed: %s", error.what());
         mLoadFailureTextId = RefusalTextId(error.what());
+        // The level's own file refused: the player is told which one, as the log says.
+        const std::string reason = error.what();
+        const size_t file = reason.find(kLevelFileMark);
+        if (mLoadFailureTextId == std::string(kLevelRefusal) && file != std::string::npos)
+            mLoadFailureTextId += " " + reason.substr(file + std::strlen(kLevelFileMark));
         DropLoaded();
         // The templates the saved game brought go again: the ones the game had come back.
         if (const yasper::ptr<TemplatesReader> templates = TemplatesReader::GetInstance(); templates.IsValid())

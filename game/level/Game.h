@@ -81,7 +81,8 @@ public:
     // the load (logged); everything read so far is let go and the game holds no board or interface.
     bool Load();
     // Why the last Load failed, in the player's words: the id of its language string (empty after a
-    // load that succeeded). The log line gives the details.
+    // load that succeeded), followed by a space and the file when the level's own settings file could not
+    // be read. The log line gives the details.
     const std::string& GetLoadFailureTextId() const { return mLoadFailureTextId; }
     // The language string id of a refused saved game, from the reason its log line gives.
     static const char* RefusalTextId(const std::string& reason);

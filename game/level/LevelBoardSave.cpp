@@ -222,8 +222,9 @@ void LevelBoard::AcceptSavedResourceGroup()
     // The group is unloaded again when the level ends: a saved game naming another group (the main
     // menu's, say) would take that group's pictures away from the rest of the game.
     AvString expected;
-    if (!LevelsReader::ReadResourceGroupName(episode, level, &expected))
-        Refuse("the settings of the saved level %d_%d cannot be read", episode, level);
+    std::string file;
+    if (!LevelsReader::ReadResourceGroupName(episode, level, &expected, &file))
+        Refuse("the settings of the saved level %d_%d cannot be read from %.200s", episode, level, file.c_str());
     if (resourceGroup != expected)
         Refuse("the saved resource group '%.64s' is not '%.64s', the group of level %d_%d", resourceGroup.c_str(),
                expected.c_str(), episode, level);

@@ -13,6 +13,10 @@ namespace Sexy {
 
 namespace {
 
+// How far right or down a view saved before the world had its size may lie: past any map's far edge, and
+// far inside the pixel range the drawing converts to integers.
+constexpr float kUnsizedWorldReach = float(1 << 20);
+
 bool Finite(float x, float y)
 {
     return std::isfinite(x) && std::isfinite(y);
@@ -314,6 +318,12 @@ void NCamera::Serialize(SerializeContainer* container)
     // the world has its size).
     if (!container->IsReading()) return;
     const bool sized = worldSize.x > 0.0f && worldSize.y > 0.0f;
+    // Up to a screen past an edge, as far as any panel's margin reaches: a damaged save's view far off the
+    // map comes back to it, and the margins it asks for stay that small.
+    const float farX = sized ? worldSize.x : kUnsizedWorldReach;
+    const float farY = sized ? worldSize.y : kUnsizedWorldReach;
+    position.x = std::min(std::max(position.x, -kScreenWidth), farX);
+    position.y = std::min(std::max(position.y, -kScreenHeight), farY);
     ExtendScrollMargins(-position.x, -position.y, sized ? position.x - (worldSize.x - kScreenWidth) : 0.0f,
                         sized ? position.y - (worldSize.y - kScreenHeight) : 0.0f);
 }

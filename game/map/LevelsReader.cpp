@@ -304,11 +304,13 @@ bool LevelsReader::ParseSettings(const pugi::xml_node& level, ILevelBoard* board
     return true;
 }
 
-bool LevelsReader::ReadResourceGroupName(int32_t first, int32_t second, AvString* group)
+bool LevelsReader::ReadResourceGroupName(int32_t first, int32_t second, AvString* group, std::string* file)
 {
     std::string path;
     pugi::xml_document settings;
-    if (!SettingsPathOf(first, second, 0, &path) || !LoadLevelFile(path, settings)) return false;
+    if (!SettingsPathOf(first, second, 0, &path)) return false;
+    if (file) *file = path;
+    if (!LoadLevelFile(path, settings)) return false;
     // The first "a", then "attr" setting of the name wins, as in ParseSettings.
     const pugi::xml_node level = settings.child("root").child("level").child("settings");
     for (const char* tag : {"a", "attr"}) {

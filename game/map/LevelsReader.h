@@ -48,8 +48,8 @@ public:
 
     // The resource group ("res_section") that the main settings file of level (first, second) names, empty
     // when it names none: the one group a saved game of that level may load. False (logged) when the
-    // file cannot be read.
-    static bool ReadResourceGroupName(int32_t first, int32_t second, AvString* group);
+    // file cannot be read. With a file, the settings file's path goes there too (also when it cannot be read).
+    static bool ReadResourceGroupName(int32_t first, int32_t second, AvString* group, std::string* file = nullptr);
 
     // The longest level time ("time", in seconds) a level may have: its timer counts milliseconds in an
     // int32_t.

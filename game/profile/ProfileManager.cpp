@@ -5,10 +5,12 @@
 #include "framework/Buffer.h"
 #include "framework/FileUtils.h"
 #include "framework/SexyAppBase.h"
+#include "framework/SexyProperties.h"
 #include "framework/UserDataFolder.h"
 #include "framework/widgets/PathNames.h"
 #include "framework/widgets/TextConversion.h"
 #include "game/profile/PlayerFileName.h"
+#include "game/profile/ProfileText.h"
 #include "platform/system/File.h"
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
@@ -48,6 +50,20 @@ void ShowBox(const char16_t* text, const char16_t* caption)
 void ShowFatal(const char16_t* text)
 {
     if (SexyAppBase* app = SexyAppBase::Current()) app->FatalErrorW(text);
+}
+
+// The player's language's text of the id, "%1" in it replaced by the first name given and "%2" by the
+// second.
+std::u16string LanguageText(const char16_t* id, const std::u16string& first, const std::u16string& second)
+{
+    SexyAppBase* app = SexyAppBase::Current();
+    std::u16string text = app && app->GetLanguageStrings() ? app->GetLanguageStrings()->GetString(id, id) : id;
+    const std::pair<const char16_t*, const std::u16string*> names[] = {{u"%1", &first}, {u"%2", &second}};
+    for (const auto& name : names) {
+        const size_t at = text.find(name.first);
+        if (at != std::u16string::npos) text.replace(at, 2, *name.second);
+    }
+    return text;
 }
 
 bool ReadUserName(std::u16string* name)
@@ -293,6 +309,7 @@ bool ProfileManager::SaveUsersList(const Names& names)
 bool ProfileManager::AddUserToList(const std::u16string& name)
 {
     mOutOfRoom = false;
+    mListNotKept = false;
     const std::u16string path = Folder() + u"users.dat";
     if (!IsListableName(name)) {
         EngineLog("ProfileManager::AddUserToList refused a name of %zu units", name.size());
@@ -308,7 +325,10 @@ bool ProfileManager::AddUserToList(const std::u16string& name)
         Names names;
         bool damaged = false;
         // A list read with damage is written back only once the damaged file is kept.
-        if (!ReadUsersList(path, buffer, names, damaged)) return false;
+        if (!ReadUsersList(path, buffer, names, damaged)) {
+            mListNotKept = true;
+            return false;
+        }
         for (const std::u16string& existing : names) {
             if (existing == name) return false;
             out.WriteUTF8String(existing);
@@ -374,11 +394,46 @@ std::string ProfileManager::LoadUserProfile(const std::u16string& name)
             ShowBox(text.c_str(), u"Message");
         } else {
             mUnreadProfiles.insert(path);
+            ShowNotRecorded(path);
         }
         return std::string();
     }
     mUnreadProfiles.erase(path);
-    return TextOf(buffer);
+    const ProfileText profile(reinterpret_cast<const char*>(buffer.GetDataPtr()), size_t(buffer.GetDataLen()));
+    for (const std::string& level : profile.CarriedGemLevels())
+        EngineLog("ProfileManager: %s holds the gems of level %s as a total only; its colours were carried over",
+                  Narrow(path).c_str(), level.c_str());
+    if (profile.IsDamaged()) KeepDamagedProfile(path, buffer, profile);
+    return profile.Text();
+}
+
+// A profile whose values were mended: the file as it was is kept beside it and the mended text written in
+// its place, so the player is told once; without room for a copy, the file is left as it is and not written
+// over, and the player is told that what is won is not recorded.
+void ProfileManager::KeepDamagedProfile(const std::u16string& path, const Buffer& bytes, const ProfileText& profile)
+{
+    for (const std::string& damage : profile.Damage())
+        EngineLog("ProfileManager: %s holds a damaged value: %s", Narrow(path).c_str(), damage.c_str());
+    const std::u16string kept = KeepDamagedCopy(path, bytes);
+    if (kept.empty()) {
+        mUnreadProfiles.insert(path);
+        ShowNotRecorded(path);
+        return;
+    }
+    EngineLog("ProfileManager: the damaged %s was kept as %s", Narrow(path).c_str(), Narrow(kept).c_str());
+    if (!WriteText(path, profile.Text())) mProfileWriteFailed = true;
+    ShowBox(LanguageText(u"UI_PROFILE_DAMAGED", GetFileName(path), GetFileName(kept)).c_str(), u"Message");
+}
+
+// The player's damaged progress file stays in place, not written over: every name for a damaged copy is
+// taken. The box comes once a run for each file, however often the player is chosen.
+void ProfileManager::ShowNotRecorded(const std::u16string& path)
+{
+    if (!mToldNotRecorded.insert(path).second) return;
+    EngineLog("ProfileManager: %s is damaged and no copy of it can be kept (%d kept already); the player's "
+              "progress is not recorded",
+              Narrow(path).c_str(), kMaxDamagedCopies);
+    ShowBox(LanguageText(u"UI_PROFILE_NOT_RECORDED", GetFileName(path), std::u16string()).c_str(), u"Message");
 }
 
 bool ProfileManager::SaveUserProfile(const std::u16string& name, const std::string& text)

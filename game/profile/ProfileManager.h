@@ -21,8 +21,10 @@
 
 namespace Sexy {
 
+class Buffer;
 class NVm;
 class NVmItem;
+class ProfileText;
 
 class ProfileManager : public IDialogResult, public IFree {
 public:
@@ -47,17 +49,25 @@ public:
     bool AddUserToList(const std::u16string& name);
     // Whether the last AddUserToList or WriteSave failed for want of room on the disk (its line names it).
     bool WasOutOfRoom() const { return mOutOfRoom; }
+    // Whether the last AddUserToList was refused because the list is damaged and no copy of it could be
+    // kept (every name for a damaged copy taken): the list is then not written.
+    bool WasListNotKept() const { return mListNotKept; }
     bool IsUserInList(const std::u16string& name);
 
     // The longest statistics file worth reading: a few lines for each level played come nowhere near it.
     static constexpr int32_t kMaxProfileBytes = 1 << 20;
 
-    // Statistics and scores: the texts are cut at their first zero byte when read. A statistics file
+    // Statistics and scores: the scores are cut at their first zero byte when read, the statistics' lines
+    // each at theirs (a damaged value, see below). A statistics file
     // that cannot be read loads as empty and is not written over while it stays unread (SaveUserProfile
     // refuses, logged), so the player's progress is never replaced by an empty profile; one longer than
     // kMaxProfileBytes is not read either, and is moved aside as "profile_<name>.dat.damaged" (the next
     // free numbered name when an earlier copy holds that one; when the move fails, it is left in place and
-    // not written over).
+    // not written over, and the player is told that what is won is not recorded). The statistics' values
+    // are checked as ProfileText says: a file with damaged values is kept as a damaged copy (logged, and a
+    // box tells the player once), the mended text written in its place and read; where no copy can be
+    // kept, the mended text is read and the file is not written over (the box says what is won is not
+    // recorded).
     std::string LoadUserProfile(const std::u16string& name);
     bool SaveUserProfile(const std::u16string& name, const std::string& text);
     std::string LoadScores();
@@ -110,13 +120,18 @@ private:
     // The path of a player's file, or empty (logged) when the name cannot form one.
     std::u16string PlayerPath(const char* prefix, const std::u16string& name) const;
     bool IsScriptReady() const;
+    void KeepDamagedProfile(const std::u16string& path, const Buffer& bytes, const ProfileText& profile);
+    void ShowNotRecorded(const std::u16string& path);
     // Notes whether a failed write of AddUserToList or WriteSave failed for want of room; `written` back.
     bool NoteWrite(bool written);
 
     yasper::ptr<NVmItem> mScript;
     // The statistics files that could not be read, by path: they are not written over.
     std::set<std::u16string> mUnreadProfiles;
+    // The damaged statistics files the player was told are not recorded, by path.
+    std::set<std::u16string> mToldNotRecorded;
     bool mOutOfRoom = false;
+    bool mListNotKept = false;
     // Set when a statistics write fails, so that a caller can tell whether the writes it set off all
     // reached the file.
     bool mProfileWriteFailed = false;

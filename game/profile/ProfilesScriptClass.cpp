@@ -93,12 +93,12 @@ tp_obj ProfilesLoadUserStat(tp_machine* tp)
     return Text(tp, manager->LoadUserProfile(TakeName(tp)));
 }
 
+// 1 when the statistics were written, 0 when not (logged).
 tp_obj ProfilesSaveUserStat(tp_machine* tp)
 {
     ProfileManager* manager = TakeManager(tp);
     const std::u16string name = TakeName(tp);
-    manager->SaveUserProfile(name, TakeText(tp));
-    return tp_None;
+    return Flag(manager->SaveUserProfile(name, TakeText(tp)));
 }
 
 tp_obj ProfilesGetPredefinedNames(tp_machine* tp)
@@ -118,12 +118,14 @@ tp_obj ProfilesGetPredefinedNames(tp_machine* tp)
     return WStringsToTpList(tp, names);
 }
 
-// 1 when the player was added, 2 when the list could not be written for want of room on the disk, 0
-// when the name was refused or the list could not be written otherwise.
+// 1 when the player was added, 2 when the list could not be written for want of room on the disk, 3 when
+// the list is damaged and no copy of it could be kept (so it is not written), 0 when the name was refused
+// or the list could not be written otherwise.
 tp_obj ProfilesAddUser(tp_machine* tp)
 {
     ProfileManager* manager = TakeManager(tp);
     if (manager->AddUserToList(TakeName(tp))) return tinypy::tp_number(1);
+    if (manager->WasListNotKept()) return tinypy::tp_number(3);
     return tinypy::tp_number(manager->WasOutOfRoom() ? 2 : 0);
 }
 

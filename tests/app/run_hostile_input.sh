@@ -11,13 +11,18 @@
 #       three managers saved without their script objects, the headquarters' record keyed as a unit's); a
 #       save on a full disk, and one whose player's statistics cannot be written; the statistics far too
 #       long beside the saved game (set aside, the game continued); the level's settings file cut short,
-#       with the save continued and with the level opened anew.
+#       with the save continued (the main menu names the file) and with the level opened anew; the
+#       played statistics with values the game cannot take (kept aside, said once, read mended), with a
+#       level's gem total only (carried into the next level), and damaged beside a hundred damaged copies
+#       (said on screen, not written over); the saved game won while the statistics cannot be written
+#       (the end-of-level dialog says so, and the saved game stays).
 #   run_hostile_input.sh files <program> <input folder> <home>
 #       Damaged player files and settings at start-up: a player name holding a bar, zero-filled and
 #       overlong player lists, the list as a named pipe, settings.xml as a folder, a named pipe or cut
 #       short; the current player's statistics unreadable or far too long; a new player typed on a full
 #       disk; the damaged player list, statistics and settings met beside earlier damaged copies (kept
-#       under the next name); the options saved on a full disk; the globals file cut short (the program
+#       under the next name); a new player refused beside a damaged list and a hundred copies of it, the
+#       players dialog saying why; the options saved on a full disk; the globals file cut short (the program
 #       stops with a failure status).
 #   run_hostile_input.sh archive <program> <input folder> <home>
 #       The game's archive damaged in a dozen ways, alone beside the program: each start-up stops with
@@ -25,8 +30,8 @@
 #   run_hostile_input.sh members <program> <input folder> <home>
 #       One member of a copy of the game's archive damaged in place, its directory and every other member
 #       whole: a member's stored bytes flipped in the middle, or one member's name in the directory. A
-#       piece of music the game goes on without, its damage said once in the log; a picture, a script or
-#       the dialogs stop the program, the archive and the member named in the fatal box, with a failure
+#       piece of music the game goes on without, its damage said once in the log; a picture, a script,
+#       the dialogs or the texts (the English strings, the list of languages) stop the program, the archive and the member named in the fatal box, with a failure
 #       status.
 #
 # The cases run two at a time.
@@ -153,6 +158,41 @@ saves_checks() {
     fail "profile_oversized_continued: the set-aside statistics were not said once"
   [ "$(wc -c < "$data/profile_TESTER.dat.damaged")" -gt 1048576 ] ||
     fail "profile_oversized_continued: the statistics were not kept as profile_TESTER.dat.damaged"
+}
+
+# The profile cases' own checks: the damaged statistics were said once in a box and kept whole beside the
+# file, whose mended text holds the win and the key after the zero byte; the old gem total was no damage;
+# beside a hundred copies the box said the progress is not recorded, and the file stayed as it was; the
+# win that could not be written left the saved game, and the statistics, as they were.
+profile_checks() {
+  local data
+  data=$home/profile_values_damaged/xdg/Harrowind
+  [ "$(grep -c -F "Message box: Message: The player's progress file profile_TESTER.dat was damaged. It was kept as profile_TESTER.dat.damaged" "$data/log.txt")" -eq 1 ] ||
+    fail "profile_values_damaged: the damage was not said once on screen"
+  cmp -s "$home/profile_values_damaged.bytes" "$data/profile_TESTER.dat.damaged" ||
+    fail "profile_values_damaged: the damaged statistics were not kept as profile_TESTER.dat.damaged"
+  for line in done_1_1=1 tutorial_seen=1 gems_1_1=999 gem_red_1_1=0; do
+    grep -q -x -F "$line" "$data/profile_TESTER.dat" || fail "profile_values_damaged: the profile lost $line"
+  done
+  data=$home/profile_old_gems/xdg/Harrowind
+  ! grep -q "Message box: Message: The player's progress" "$data/log.txt" ||
+    fail "profile_old_gems: an old gem record was taken as damage"
+  [ ! -e "$data/profile_TESTER.dat.damaged" ] || fail "profile_old_gems: an old gem record was kept as damage"
+  data=$home/profile_values_not_kept/xdg/Harrowind
+  [ "$(grep -c -F "Message box: Message: The player's progress file profile_TESTER.dat is damaged and no more damaged copies can be kept: what is won from now on is not recorded." "$data/log.txt")" -eq 1 ] ||
+    fail "profile_values_not_kept: the player was not told that the progress is not recorded"
+  cmp -s "$home/profile_values_not_kept.bytes" "$data/profile_TESTER.dat" ||
+    fail "profile_values_not_kept: the damaged statistics were written over"
+  [ ! -e "$data/profile_TESTER.dat.damaged.101" ] || fail "profile_values_not_kept: a 101st copy was kept"
+  data=$home/win_unwritten/xdg/Harrowind
+  cmp -s "$played/save_TESTER.dat" "$data/save_TESTER.dat" || fail "win_unwritten: the saved game was lost"
+  cmp -s "$home/win_unwritten.bytes" "$data/profile_TESTER.dat" || fail "win_unwritten: the statistics changed"
+  local shots=("$data"/_screenshots/*)
+  [ -f "${shots[0]}" ] || fail "win_unwritten: no screenshot of the end-of-level dialog"
+  # The refused level's file was named on the main menu too.
+  grep -q -F "Main menu: UI_SAVE_REFUSED_LEVEL res/xml/campaign/level_settings1_1.xml" \
+    "$home/settings_cut_continued/xdg/Harrowind/log.txt" ||
+    fail "settings_cut_continued: the main menu did not name the level's file"
 }
 
 if [ "$mode" = saves ]; then
@@ -310,9 +350,49 @@ sys.stdout.write(''.join('key%d=%d\n' % (i, i) for i in range(200000)))" \
   # The statistics cannot be written when the game is saved (their temporary file is a folder).
   prepare profile_folder_at_save
   mkdir "$home/profile_folder_at_save/xdg/Harrowind/profile_TESTER.dat.tmp"
+  # The player's statistics made from the played run's own, its saved game taken away (the level choice's
+  # Play starts level 1_2, level 1_1 won): values the game cannot take (a win of forty digits, a gem total
+  # past its range, a negative count, a count "nan", a zero byte in a value with a key after it); a profile
+  # from before the per-colour gem records (a level's total only); the damaged values beside a hundred
+  # damaged copies kept already.
+  profile_case() {
+    prepare "$1"
+    rm "$home/$1/xdg/Harrowind/save_TESTER.dat"
+    python3 - "$home/$1/xdg/Harrowind/profile_TESTER.dat" "$2" << 'PY'
+import sys
+path, case = sys.argv[1], sys.argv[2]
+lines = [line for line in open(path, 'rb').read().split(b'\n')
+         if line and not line.startswith((b'done_', b'gem', b'tutorial_seen'))]
+played = b'\n'.join(lines) + b'\n'
+if case == 'old_gems':
+    extra = b'done_1_1=1\ngems_1_1=2\n'
+else:
+    extra = (b'done_1_1=' + b'0' * 39 + b'1\ngems_1_1=2147483647\ngem_red_1_1=-5\ngem_green_1_1=nan\n'
+             b'gem_blue_1_1=1\x00garbage\ntutorial_seen=1\n')
+open(path, 'wb').write(played + extra)
+PY
+    cp "$home/$1/xdg/Harrowind/profile_TESTER.dat" "$home/$1.bytes"
+  }
+  profile_case profile_values_damaged values
+  profile_case profile_old_gems old_gems
+  profile_case profile_values_not_kept values
+  for number in $(seq 1 100); do
+    suffix=.damaged.$number
+    [ "$number" -eq 1 ] && suffix=.damaged
+    echo "an earlier damaged copy $number" > "$home/profile_values_not_kept/xdg/Harrowind/profile_TESTER.dat$suffix"
+  done
+  # The saved game continued and won while the statistics cannot be written (their temporary file is a
+  # folder that holds a file: every write fails, and nothing removes it).
+  prepare win_unwritten
+  mkdir -p "$home/win_unwritten/xdg/Harrowind/profile_TESTER.dat.tmp/full"
+  cp "$home/win_unwritten/xdg/Harrowind/profile_TESTER.dat" "$home/win_unwritten.bytes"
   settings=$(wc -c < "$(dirname "$program")/res/xml/campaign/level_settings1_1.xml")
   cut=$(plain_program settings_cut xml/campaign/level_settings1_1.xml $((settings / 2)))
   cases=(
+    "profile_values_damaged|$program|hostile_level_closed.input|Gems brought: gem_red 0 gem_green 0 gem_blue 1|"
+    "profile_old_gems|$program|hostile_level_closed.input|Gems brought: gem_red 0 gem_green 1 gem_blue 1|"
+    "profile_values_not_kept|$program|hostile_menu.input|profile_TESTER.dat is damaged and no copy of it can be kept (100 kept already)|"
+    "win_unwritten|$program|hostile_win_unwritten.input|Level complete text: UI_PROGRESS_NOT_WRITTEN|"
     "board_body_garbled|$program|hostile_continue.input|=== Load failed: |unchanged"
     "main_menu_group|$program|hostile_continue.input|the saved resource group 'MAIN_MENU' is not 'LEVEL_1_1'|unchanged"
     "trailing_zeros|$program|hostile_continue.input|Serialized main stream has 1048576 bytes after its last record|unchanged"
@@ -333,6 +413,7 @@ sys.stdout.write(''.join('key%d=%d\n' % (i, i) for i in range(200000)))" \
   )
   run_all
   saves_checks
+  profile_checks
   # The saved game stayed as it was, and the in-game menu said why.
   cmp -s "$played/save_TESTER.dat" "$home/save_full_disk/xdg/Harrowind/save_TESTER.dat" ||
     fail "save_full_disk: the saved game changed"
@@ -470,6 +551,8 @@ flipped = {
     'dialogs': 'res/xml/dialogs.xml',
     'level_picture': 'res/images/levels/bg_1_1.jpg',
     'cave_picture': 'res/images/levels/bg_1_2_1.jpg',
+    'strings_en': 'res/xml/strings_en.xml',
+    'languages': 'res/xml/languages.xml',
 }
 for case, name in flipped.items():
     info = member(name)
@@ -517,6 +600,8 @@ PY
     "comics_picture|$home/members/comics_picture/harrowind|hostile_menu.input|$(damaged res/images/comics/comics_bg.png)||1"
     "level_script|$home/members/level_script/harrowind|hostile_menu.input|$(damaged res/scripts/level_board.tpc)||1"
     "dialogs|$home/members/dialogs/harrowind|hostile_menu.input|$(damaged res/xml/dialogs.xml)||1"
+    "strings_en|$home/members/strings_en/harrowind|hostile_menu.input|$(damaged res/xml/strings_en.xml)||1"
+    "languages|$home/members/languages/harrowind|hostile_menu.input|$(damaged res/xml/languages.xml)||1"
     "level_picture|$home/members/level_picture/harrowind|hostile_level.input|$(damaged res/images/levels/bg_1_1.jpg)||1"
     "cave_picture|$home/members/cave_picture/harrowind|hostile_level.input|$(damaged res/images/levels/bg_1_2_1.jpg)||1"
   )
@@ -615,6 +700,16 @@ sys.stdout.write(''.join('key%d=%d\n' % (i, i) for i in range(200000)))" > "$fol
   cp "$folder/$file.damaged" "$home/${name}_damaged_again.earlier"
   cp "$folder/$file" "$home/${name}_damaged_again.bytes"
 done
+# A damaged player list beside a hundred damaged copies of it: a new player is refused, and the dialog says
+# why.
+folder=$(data users_not_kept)
+head -c 20480 /dev/zero > "$folder/users.dat"
+cp "$folder/users.dat" "$home/users_not_kept.bytes"
+for number in $(seq 1 100); do
+  suffix=.damaged.$number
+  [ "$number" -eq 1 ] && suffix=.damaged
+  echo "an earlier damaged list $number" > "$folder/users.dat$suffix"
+done
 folder=$(stored_player settings_full_disk)
 ln -s /dev/full "$folder/settings.xml.tmp"
 globals=$(wc -c < "$(dirname "$program")/res/xml/globals.xml")
@@ -636,6 +731,7 @@ cases=(
   "users_damaged_again|$program|hostile_menu.input|the damaged users.dat was kept as $home/users_damaged_again/xdg/Harrowind/users.dat.damaged.2|"
   "profile_damaged_again|$program|hostile_menu.input|the damaged $home/profile_damaged_again/xdg/Harrowind/profile_ANNA.dat was kept as $home/profile_damaged_again/xdg/Harrowind/profile_ANNA.dat.damaged.2|"
   "settings_damaged_again|$program|hostile_menu.input|the damaged settings file was kept as \"$home/settings_damaged_again/xdg/Harrowind/settings.xml.damaged.2\"|"
+  "users_not_kept|$program|hostile_new_player_refused.input|Players dialog note: UI_PLAYER_LIST_NOT_KEPT|"
   "settings_full_disk|$program|hostile_options_full.input|settings.xml\" could not be written (no room left on the disk); the options changed are not kept.|"
 )
 run_all
@@ -647,6 +743,10 @@ done
 cmp -s "$home/profile_oversized.bytes" "$home/profile_oversized/xdg/Harrowind/profile_ANNA.dat.damaged" ||
   fail "profile_oversized: the statistics were not kept as profile_ANNA.dat.damaged"
 [ ! -e "$home/new_player_full_disk/xdg/Harrowind/users.dat" ] || fail "new_player_full_disk: users.dat was written"
+cmp -s "$home/users_not_kept.bytes" "$home/users_not_kept/xdg/Harrowind/users.dat" ||
+  fail "users_not_kept: the damaged list was written over"
+shots=("$home"/users_not_kept/xdg/Harrowind/_screenshots/*)
+[ -f "${shots[0]}" ] || fail "users_not_kept: no screenshot of the players dialog"
 shots=("$home"/new_player_full_disk/xdg/Harrowind/_screenshots/*)
 [ -f "${shots[0]}" ] || fail "new_player_full_disk: no screenshot of the players dialog"
 # The damaged lists were kept as they were read, and left as they were.

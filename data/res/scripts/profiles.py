@@ -34,9 +34,11 @@ class Profiles(Profiles_class):
             return 'campaign'
         return ''
 
+    # 1 when the profile was written with the value, 0 when it was not (the disk full, the file damaged and
+    # kept as it is).
     def Set_user_setting(self, key, value):
         self.settings[key] = value
-        self.save()
+        return self.save()
 
     def Get_user_setting(self, key):
         if key in self.settings:
@@ -44,8 +46,9 @@ class Profiles(Profiles_class):
         return 0
 
     def save(self):
-        if not name_is_empty(self.cur_user_name):
-            self.SaveUserStat(self.cur_user_name, write_lines(self.settings))
+        if name_is_empty(self.cur_user_name):
+            return 1
+        return flag(self.SaveUserStat(self.cur_user_name, write_lines(self.settings)))
 
     def dispose(self):
         self.save()

@@ -105,9 +105,17 @@ class MainMenu(GenericDlg):
         self.params['refused'] = reason
         self.greet()
 
+    # A refusal's reason is the id of its text, then a space and the file it names when it names one.
     def greet(self):
         if self.params != None and 'refused' in self.params:
-            self.SetTextRaw('welcome', self.mgr.GlobalGetString(self.params['refused']))
+            reason = self.params['refused']
+            words = reason.split(' ')
+            text = self.mgr.GlobalGetString(words[0])
+            if len(words) > 1:
+                text = text + [32]
+                for c in reason[len(words[0]) + 1:]:
+                    text.append(ord(c))
+            self.SetTextRaw('welcome', text)
             return
         name = self.mgr.profiles.cur_user_name
         if name_is_empty(name):
@@ -209,6 +217,7 @@ class PlayersDlg(GenericDlg):
             return
         self.SetText('note', [['text', text_id]])
         self.ShowWidget('note', 1)
+        trace('Players dialog note: ' + text_id)
 
     def on_list_click(self, list_id, row_id, params):
         self.SetListSelectedItem('players', int(params['selected_index']))
@@ -275,10 +284,12 @@ class PlayersDlg(GenericDlg):
                 return
             added = self.mgr.profiles.AddUser(name)
             if added != 1:
-                # Not added (a full disk answers 2): the typed name stays in the field, and the dialog
-                # says why.
+                # Not added (a full disk answers 2, a damaged list that cannot be set aside 3): the typed
+                # name stays in the field, and the dialog says why.
                 if added == 2:
                     self.say('UI_PLAYER_NO_ROOM')
+                elif added == 3:
+                    self.say('UI_PLAYER_LIST_NOT_KEPT')
                 else:
                     self.say('UI_PLAYER_NOT_ADDED')
                 return
@@ -1965,7 +1976,17 @@ class LevelCompleteDlg(GenericDlg):
             self.mgr.profiles.Set_user_setting('gems_' + done, gems)
             for gem in GEM_KINDS:
                 self.mgr.profiles.Set_user_setting(gem_key(gem, level[0], level[1]), counts[gem])
-        self.SetText('stats', level_complete_text(stats, gems, campaign_gems(self.mgr.profiles)))
+        # Each write is of the whole profile: the win's write holds the gems too. The saved game of the level
+        # goes only once the win is recorded; otherwise it stays, and the dialog says so in place of what
+        # gems are for.
+        recorded = self.mgr.profiles.Set_user_setting('done_' + done, 1)
+        text = level_complete_text(stats, gems, campaign_gems(self.mgr.profiles))
+        if recorded:
+            self.mgr.RemoveSaveIfLoaded()
+        else:
+            text[len(text) - 1] = ['text', 'UI_PROGRESS_NOT_WRITTEN']
+            trace('Level complete text: UI_PROGRESS_NOT_WRITTEN')
+        self.SetText('stats', text)
         self.show_gems(names)
         r = self.GetWidgetRect('gem_1')
         self.sparkle = self.ShowEffect('sparkle', {'x': r['x'] + r['w'] / 2, 'y': r['y'] + r['h'] / 2})
@@ -1976,8 +1997,6 @@ class LevelCompleteDlg(GenericDlg):
         if counts['gem_red'] > 0:
             self.ShowXmlEffect('gem_fly', {'x': r['x'], 'y': r['y']})
         blink_ok(self, 3)
-        self.mgr.RemoveSaveIfLoaded()
-        self.mgr.profiles.Set_user_setting('done_' + done, 1)
         trace('Level complete: ' + done)
         trace('Gems: ' + str(gems) + ' in the level, ' + str(campaign_gems(self.mgr.profiles)) + ' in all')
 

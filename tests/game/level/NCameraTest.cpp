@@ -420,4 +420,40 @@ TEST_F(CameraTest, AViewSavedPastTheLeftOrTopEdgeIsRestoredThere)
     EXPECT_EQ(read.GetPosition(), TPoint<float>(-150.0f, -90.0f));
 }
 
+// A damaged save's view far off the map: it comes back to within a screen past the world's edges, and the
+// margins it brings reach no further, so no scroll or fill works with a position billions of pixels away.
+TEST_F(CameraTest, AViewSavedFarOffTheMapComesBackWithinAScreenOfIt)
+{
+    const float far = std::numeric_limits<float>::max();
+    const struct {
+        TPoint<float> saved;
+        TPoint<float> read;
+    } cases[] = {{{-3.0e9f, -3.0e9f}, {-1024.0f, -768.0f}},
+                 {{3.0e9f, 3.0e9f}, {4000.0f, 3000.0f}},
+                 {{far, -far}, {4000.0f, -768.0f}},
+                 {{-2000.0f, 500.0f}, {-1024.0f, 500.0f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved.x);
+        NCamera saving;
+        saving.position = c.saved;
+        Sexy::SerializeContainer saved;
+        saving.Serialize(&saved);
+        saved.SetWriting(false);
+        saved.SetReading(true);
+        NCamera read;
+        read.SetWorldSize(4000.0f, 3000.0f);
+        read.Serialize(&saved);
+        EXPECT_EQ(read.GetPosition(), c.read);
+        read.Update(10);
+        EXPECT_EQ(read.GetPosition(), c.read);
+        // The player scrolls no further from there than a screen past any edge.
+        read.SetPosition(-1.0e9f, -1.0e9f);
+        EXPECT_GE(read.GetPosition().x, -1024.0f);
+        EXPECT_GE(read.GetPosition().y, -768.0f);
+        read.SetPosition(1.0e9f, 1.0e9f);
+        EXPECT_LE(read.GetPosition().x, 4000.0f);
+        EXPECT_LE(read.GetPosition().y, 3000.0f);
+    }
+}
+
 }  // namespace

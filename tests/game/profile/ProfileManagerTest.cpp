@@ -216,6 +216,7 @@ TEST_F(ProfileManagerTest, AListThatIsNoRegularFileIsNotRead)
         EXPECT_TRUE(loaded.empty());
         EXPECT_FALSE(manager.IsUserInList(u"kept"));
         EXPECT_FALSE(manager.AddUserToList(u"Dora"));
+        EXPECT_FALSE(manager.WasListNotKept());
         EXPECT_TRUE(log.contains("users.dat' is not a regular file; it is not read")) << log.text();
         EXPECT_EQ(std::remove(path.c_str()), 0);
     }
@@ -228,9 +229,48 @@ TEST_F(ProfileManagerTest, ADamagedListIsNotWrittenBackWhenItCannotBeKept)
     const std::vector<std::string> taken = TakeDamagedCopyNames(DataPath(u"users.dat"), 1);
     enginetest::LogCapture log;
     EXPECT_FALSE(manager.AddUserToList(u"Dora"));
+    EXPECT_TRUE(manager.WasListNotKept());
     EXPECT_EQ(ReadBytes(DataPath(u"users.dat")), damaged);
     EXPECT_TRUE(log.contains("could not keep the damaged users.dat")) << log.text();
     for (const std::string& folder : taken) rmdir(folder.c_str());
+}
+
+// A profile value the game cannot take: the file as it was is kept beside it once, the mended text takes its
+// place and is what the scripts read; with every name for a copy taken, the mended text is read and the file
+// is not written over.
+TEST_F(ProfileManagerTest, AProfileWithDamagedValuesIsKeptAsideOnceAndReadMended)
+{
+    const std::string path = DataPath(u"profile_Abc.dat");
+    const char raw[] = "done_1_1=nan\ngems_1_1=0000000000000000000000000000000000000002\ngem_red_1_1=-5\n"
+                       "story_1_2=1\0garbage\ntutorial_seen=1\n";
+    const Bytes damaged(raw, raw + sizeof raw - 1);
+    const std::string mended = "done_1_1=1\ngems_1_1=2\ngem_red_1_1=0\nstory_1_2=1\ntutorial_seen=1\n";
+    profiletest::WriteBytes(path, damaged);
+    {
+        enginetest::LogCapture log;
+        EXPECT_EQ(manager.LoadUserProfile(u"Abc"), mended);
+        EXPECT_TRUE(log.contains("profile_Abc.dat holds a damaged value: 'done_1_1' read as 1")) << log.text();
+        EXPECT_TRUE(log.contains("profile_Abc.dat.damaged")) << log.text();
+    }
+    EXPECT_EQ(ReadBytes(path + ".damaged"), damaged);
+    EXPECT_EQ(ReadBytes(path), Bytes(mended.begin(), mended.end()));
+    // Read again, it is sound: no second copy.
+    EXPECT_EQ(manager.LoadUserProfile(u"Abc"), mended);
+    EXPECT_FALSE(Exists(path + ".damaged.2"));
+    EXPECT_TRUE(manager.SaveUserProfile(u"Abc", mended));
+
+    std::remove((path + ".damaged").c_str());
+    profiletest::WriteBytes(path, damaged);
+    const std::vector<std::string> taken = TakeDamagedCopyNames(path, 1);
+    {
+        enginetest::LogCapture log;
+        EXPECT_EQ(manager.LoadUserProfile(u"Abc"), mended);
+        EXPECT_TRUE(log.contains("is damaged and no copy of it can be kept (100 kept already)")) << log.text();
+    }
+    EXPECT_FALSE(manager.SaveUserProfile(u"Abc", mended));
+    EXPECT_EQ(ReadBytes(path), damaged);
+    for (const std::string& folder : taken) rmdir(folder.c_str());
+    std::remove(path.c_str());
 }
 
 // A statistics file the game cannot read loads as an empty profile, and the empty profile the scripts then

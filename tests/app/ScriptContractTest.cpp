@@ -4497,14 +4497,14 @@ def kept(argument):
 }  // namespace
 
 // A win that gives no more gems than the level's best win (a replay) says that the level keeps its best, so
-// that "In all" not growing reads as the rule it is; a first or a better win says nothing of it.
+// that "In all" not growing reads as the rule it is, where a first or a better win says what gems are for.
 TEST(ScriptContractTest, AReplayThatGivesNoMoreGemsSaysTheLevelKeepsItsBest)
 {
     ExpectAnswers(
         "best_kept_contract", kBestKeptChecker, "kept",
         {
             {"1", "UI_ALL_TASKS_DONE newline UI_BUILT space 2     UI_REPAIRED space 1 newline UI_GEMS space 2 "
-                  "    UI_GEMS_ALL space 3 newline UI_GEMS_BEST_KEPT newline UI_GEMS_ABOUT"},
+                  "    UI_GEMS_ALL space 3 newline UI_GEMS_BEST_KEPT"},
             {"0", "UI_ALL_TASKS_DONE newline UI_BUILT space 2     UI_REPAIRED space 1 newline UI_GEMS space 2 "
                   "    UI_GEMS_ALL space 3 newline UI_GEMS_ABOUT"},
         });

@@ -1868,16 +1868,17 @@ class LettersDlg(GenericDlg):
 # won.
 # The won level's count: what the player built and repaired in it (not the buildings the level started
 # with), the gems it gave and what gems are for. A win that gives no more gems than the level's best win (a
-# replay) says that the level keeps its best, so that "In all" not growing reads as the rule it is.
+# replay, whose first win said what gems are for) says instead that the level keeps its best, so that "In
+# all" not growing reads as the rule it is.
 def level_complete_text(stats, gems, all_gems, best_kept=0):
     text = [['text', 'UI_ALL_TASKS_DONE'], 'newline', ['text', 'UI_BUILT'], 'space',
             ['digit', stat_of(stats, 'player_built')], ['debug', '   '], ['text', 'UI_REPAIRED'], 'space',
             ['digit', stat_of(stats, 'player_repaired')]]
     text = text + ['newline', ['text', 'UI_GEMS'], 'space', ['digit', gems], ['debug', '   '], ['text', 'UI_GEMS_ALL'],
-                   'space', ['digit', all_gems]]
+                   'space', ['digit', all_gems], 'newline']
     if best_kept:
-        text = text + ['newline', ['text', 'UI_GEMS_BEST_KEPT']]
-    return text + ['newline', ['text', 'UI_GEMS_ABOUT']]
+        return text + [['text', 'UI_GEMS_BEST_KEPT']]
+    return text + [['text', 'UI_GEMS_ABOUT']]
 
 
 # The gems of every level the player has won, as the profile keeps them per level.

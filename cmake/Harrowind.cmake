@@ -157,11 +157,12 @@ function(harrowind_test name)
   set(work ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${work})
   # Every test process runs with that folder as its per-user data folder, without a real display or
-  # sound device.
+  # sound device, under the guard that ends it when it hangs (tests/stall_guard.sh: no processor time
+  # spent for minutes, or an hour of it spent) rather than at a time limit.
   set(HARROWIND_ISOLATED_SUITES ${ARG_ISOLATED})
   harrowind_add_test_suites(${name} ${work}
       /usr/bin/env XDG_DATA_HOME=${work}/xdg HOME=${work} SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-      ${ARG_ENVIRONMENT})
+      ${ARG_ENVIRONMENT} ${PROJECT_SOURCE_DIR}/tests/stall_guard.sh)
 endfunction()
 
 # harrowind_add_test_suites(<target> <working folder> <launcher>...)

@@ -41,7 +41,8 @@ endfunction()
 # the isolated suites: a test that passes only when its suite runs alone (it leans on what another left
 # behind, or leaves behind what breaks another) fails it. GoogleTest prints the seed of the order, which
 # --gtest_random_seed replays. It runs in a working and per-user data folder of its own, beside the
-# suites' tests that may run at the same time, and may take as long as all of them together.
+# suites' tests that may run at the same time, and takes as long as all of them together: CTest starts it
+# early.
 function(_harrowind_register_whole)
   set(filter "*")
   if(_harrowind_isolated)
@@ -52,7 +53,7 @@ function(_harrowind_register_whole)
   set(work "${_harrowind_work}-whole")
   string(REPLACE "${_harrowind_work}" "${work}" launcher "${_harrowind_launcher}")
   _harrowind_add("${_harrowind_name}_whole_shuffled" "${launcher}" "${work}"
-      "--gtest_shuffle;--gtest_filter=${filter}" TIMEOUT 1200 COST 500)
+      "--gtest_shuffle;--gtest_filter=${filter}" COST 500)
   set(_harrowind_text "${_harrowind_text}" PARENT_SCOPE)
 endfunction()
 
@@ -63,8 +64,7 @@ if(NOT EXISTS "${_harrowind_list}" OR "${_harrowind_exe}" IS_NEWER_THAN "${_harr
       WORKING_DIRECTORY "${_harrowind_work}"
       OUTPUT_VARIABLE _harrowind_out
       ERROR_VARIABLE _harrowind_err
-      RESULT_VARIABLE _harrowind_result
-      TIMEOUT 120)
+      RESULT_VARIABLE _harrowind_result)
   get_filename_component(_harrowind_name "${_harrowind_exe}" NAME)
   set(_harrowind_text "")
   if(NOT _harrowind_result EQUAL 0)

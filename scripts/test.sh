@@ -32,4 +32,6 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300
+# No test has a time limit that guesses at the machine's speed: a test program that hangs is ended by its
+# guard (tests/stall_guard.sh), and a played run by its input's own count of updates (README).
+ctest --output-on-failure -j "$jobs"

@@ -1,6 +1,7 @@
 #include "ui/NText.h"
 
 #include "framework/widgets/FontManager.h"
+#include "framework/widgets/WordWrap.h"
 #include "script/bridge/IBridgeHost.h"
 #include "serialize/SerializeContainer.h"
 #include "ui/IDialog.h"
@@ -122,11 +123,13 @@ void NText::Draw(Graphics* g)
     }
 
     g->SetAlpha(inheritAlpha ? contextAlpha : alpha);
+    // A paragraph that wraps is drawn in as many lines as the plain wrap gives it (the height that placed
+    // it holds), broken as evenly as they go: its last line does not hold one word under a full line.
     if (halign == -1 || halign == 0) {
-        g->DrawStringWordWrapped(text, hShift, y, mWidth, -1, halign);
+        g->DrawStringWordWrapped(WordWrap::Balanced(font, text, mWidth), hShift, y, mWidth, -1, halign);
     } else if (halign == 1) {
         // Right-aligned text keeps three pixels off the right edge.
-        g->DrawStringWordWrapped(text, hShift, y, mWidth - 3, -1, 1);
+        g->DrawStringWordWrapped(WordWrap::Balanced(font, text, mWidth - 3), hShift, y, mWidth - 3, -1, 1);
     }
 
     g->SetAlpha(contextAlpha);

@@ -18,6 +18,7 @@
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/Transform.h"
+#include "framework/widgets/WordWrap.h"
 #include "framework/widgets/WorldMatrixSource.h"
 
 namespace Sexy {
@@ -1400,65 +1401,30 @@ int32_t Graphics::WriteWordWrapped(const TRect<int32_t>& rect, const std::u16str
 
     const size_t length = text.size();
     int32_t position = mFont->GetAscent() - mFont->GetAscentPadding();
-    size_t lineStart = 0;
-    int64_t w = 0;
-    int64_t lastSpace = -1;
-    bool newlineBreak = false;
     auto writeLine = [&](size_t from, size_t count) {
         return WriteString(text, rect.x, rect.y + position, rect.width, justification, draw, int32_t(from),
                            int32_t(count), int32_t(startColor));
     };
-    for (size_t i = 0; i < length; i++) {
-        const char16_t c = text[i];
-        if (c == u'^' && i + 1 < length && text[i + 1] == u'^') {
-            w += mFont->CharWidth(u'^');
-            i++;
-        } else if (c == u'^') {
-            i += 7;
-            continue;
-        } else if (c == u' ') {
-            lastSpace = int64_t(i);
-            w += mFont->CharWidth(u' ');
-        } else if (c == u'\n') {
-            lastSpace = int64_t(i);
-            newlineBreak = true;
-            w = int64_t(rect.width) + 1;
-        } else if (c == u'|') {
-            size_t end = text.find(u'|', i + 1);
-            if (end == std::u16string::npos) end = length;
-            std::u16string id = text.substr(i + 1, end - i - 1);
-            const size_t comma = id.find(u',');
-            if (comma != std::u16string::npos) id.resize(comma);
-            w += SexyFont::InlineImageWidth(id);
-            i = end;
-            continue;
-        } else {
-            w += mFont->CharWidth(c);
+    for (const WordWrap::Line& line : WordWrap::Lines(mFont, text, rect.width)) {
+        if (line.end == WordWrap::Break::End) {
+            // The rest of the text; a text ending in a line break ends with an empty line.
+            if (line.count > 0) writeLine(line.start, line.count);
+            position += lineSpacing;
+            break;
         }
-        if (w <= rect.width) continue;
-
-        if (lastSpace < 0) {
-            const size_t count = std::max<size_t>(1, i - lineStart);
-            if (writeLine(lineStart, count) < 0) break;
-            lineStart += count;
+        if (line.end == WordWrap::Break::InsideWord) {
+            if (writeLine(line.start, line.count) < 0) {
+                // A width that cannot be measured ends the layout: the rest goes on one last line.
+                writeLine(line.start, length - line.start);
+                position += lineSpacing;
+                break;
+            }
         } else {
+            // A line outside the clip is not written, only counted.
             const int64_t top = int64_t(Shift(rect.y, mTransY)) + position;
             if (top >= mClipRect.y && top < int64_t(mClipRect.y) + mClipRect.height + lineSpacing)
-                writeLine(lineStart, size_t(lastSpace) - lineStart);
-            lineStart = size_t(lastSpace) + 1;
-            if (!newlineBreak)
-                while (lineStart < length && text[lineStart] == u' ') lineStart++;
+                writeLine(line.start, line.count);
         }
-        i = lineStart - 1;  // the loop's step brings it to the new line's first character
-        position += lineSpacing;
-        w = 0;
-        lastSpace = -1;
-        newlineBreak = false;
-    }
-    if (lineStart < length) {
-        writeLine(lineStart, length - lineStart);
-        position += lineSpacing;
-    } else if (length > 0 && text[length - 1] == u'\n') {
         position += lineSpacing;
     }
     mColor = savedColor;

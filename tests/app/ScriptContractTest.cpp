@@ -4564,3 +4564,36 @@ TEST(ScriptContractTest, TheShopKeepsLevelOneOnesTasksPayableAndSaysWhatAPurchas
             {"|well|farm1|food=10,boards=20,bricks=15,coins=15", "bought"},
         });
 }
+
+namespace {
+
+// The won level's count with the line a replay adds (argument 1) or without it (0), as words.
+const char* const kBestKeptChecker = R"(from dlg_mgr import *
+
+
+def kept(argument):
+    out = []
+    stats = {'player_built': 2, 'player_repaired': 1}
+    for part in level_complete_text(stats, 2, 3, int(argument)):
+        if istype(part, 'list'):
+            out.append(str(part[1]))
+        else:
+            out.append(part)
+    return ' '.join(out)
+)";
+
+}  // namespace
+
+// A win that gives no more gems than the level's best win (a replay) says that the level keeps its best, so
+// that "In all" not growing reads as the rule it is, where a first or a better win says what gems are for.
+TEST(ScriptContractTest, AReplayThatGivesNoMoreGemsSaysTheLevelKeepsItsBest)
+{
+    ExpectAnswers(
+        "best_kept_contract", kBestKeptChecker, "kept",
+        {
+            {"1", "UI_ALL_TASKS_DONE newline UI_BUILT space 2     UI_REPAIRED space 1 newline UI_GEMS space 2 "
+                  "    UI_GEMS_ALL space 3 newline UI_GEMS_BEST_KEPT"},
+            {"0", "UI_ALL_TASKS_DONE newline UI_BUILT space 2     UI_REPAIRED space 1 newline UI_GEMS space 2 "
+                  "    UI_GEMS_ALL space 3 newline UI_GEMS_ABOUT"},
+        });
+}

@@ -8,8 +8,10 @@
 // colour is the drawing colour (for a bitmap font, the font's own fill colours in it), and at nine in ten
 // of its ink pixels it must stand out from the picture under it by a contrast ratio (WCAG 2) of 4.5 or
 // more, 3 for a disabled control. A line that changed no pixel is measured against everything under it
-// and, legible or not, fails: a text that should show and does not is a fault. Only lines measured count
-// toward each test's least number of lines.
+// and, legible or not, fails: a text that should show and does not is a fault. A text control's paragraph
+// that wraps must not leave one short word alone on its last line where its box has room to break the lines
+// more evenly. Only lines measured count toward each test's least number of lines. Each test checks one
+// family of dialogs or of the interface's texts in one language, in a process of its own.
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -94,6 +96,8 @@ constexpr int32_t kInkReach = 3;
 // The frame of a task card's picture (a rim of 1 pixel and the panel's border, 6 percent of its 120-pixel
 // height): a card's text keeps as clear of it as a row's text of the row's ends.
 constexpr int32_t kCardFrame = 8;
+
+std::string Joined(const std::vector<std::string>& lines);
 
 std::string SourceText(const std::string& relative)
 {
@@ -323,6 +327,7 @@ protected:
         const std::string where = scene + " (" + Language() + ")";
         Save(with, where);
         CheckInkPlaces(lines, with, without, where);
+        CheckLoneWords(lines, where);
         mLastLines = lines;
         mLastWith = with;
         mLastWithout = without;
@@ -479,10 +484,15 @@ protected:
             const RowInk& block = entry.second;
             const int32_t top = block.ink.y - block.box.y;
             const int32_t bottom = block.box.y + block.box.height - block.ink.y - block.ink.height;
-            char margins[64];
-            std::snprintf(margins, sizeof margins, " (top %d, bottom %d)", top, bottom);
+            const int32_t left = block.ink.x - block.box.x;
+            const int32_t right = block.box.x + block.box.width - block.ink.x - block.ink.width;
+            char margins[96];
+            std::snprintf(margins, sizeof margins, " (left %d, top %d, right %d, bottom %d)", left, top, right, bottom);
             if (std::min(top, bottom) < kRowMargin || std::abs(top - bottom) > kRowOffCentre)
                 findings.push_back(where + ": \"" + block.text + "\" is not in the middle of its button" + margins);
+            // A button's texts keep as clear of its ends as a row's (the shop's row ends in a rim).
+            if (std::min(left, right) < kRowEndMargin)
+                findings.push_back(where + ": \"" + block.text + "\" touches its button's end" + margins);
         }
         for (const auto& entry : rows) {
             const RowInk& row = entry.second;
@@ -560,6 +570,93 @@ protected:
         return all;
     }
 
+    // The second language is the one after the first in the language list.
+    void UseLanguage(int32_t language)
+    {
+        for (int32_t i = 0; i < language; ++i) mApp->LoadNextLanguage();
+    }
+
+    // No finding, and at least that many lines measured.
+    void ExpectLegible(size_t leastLines)
+    {
+        EXPECT_GT(checkedLines, leastLines);
+        EXPECT_TRUE(findings.empty()) << findings.size() << " texts:" << Joined(findings);
+    }
+
+    // A text control's text as its lines show it: colour codes take no room and show nothing.
+    static std::u16string Shown(const std::u16string& text)
+    {
+        std::u16string shown;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == u'^' && i + 1 < text.size() && text[i + 1] == u'^') {
+                shown += u'^';
+                ++i;
+            } else if (text[i] == u'^') {
+                i += 7;
+            } else {
+                shown += text[i];
+            }
+        }
+        return shown;
+    }
+
+    static std::u16string Trimmed(const std::u16string& text)
+    {
+        const size_t first = text.find_first_not_of(u' ');
+        if (first == std::u16string::npos) return std::u16string();
+        return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+    }
+
+    // A paragraph of a text control that wraps leaves no short word alone on its last line under a line of
+    // several words, where the box has room for the word before it too: the lines could break more
+    // evenly. The paragraphs are those of the control's text (its line breaks); its lines are those drawn.
+    void CheckLoneWords(const std::vector<LineRecorder::Line>& lines, const std::string& where)
+    {
+        std::map<const NText*, std::map<int32_t, std::vector<const LineRecorder::Line*>>> drawn;
+        for (const LineRecorder::Line& line : lines)
+            if (const auto* control = dynamic_cast<const NText*>(line.widget))
+                drawn[control][line.rect.y].push_back(&line);
+        for (const auto& entry : drawn) {
+            const NText& control = *entry.first;
+            if (!control.font) continue;
+            const std::u16string source = Shown(control.text);
+            std::vector<std::u16string> shown;
+            std::vector<size_t> starts;
+            size_t at = 0;
+            for (const auto& row : entry.second) {
+                std::vector<const LineRecorder::Line*> pieces = row.second;
+                std::sort(pieces.begin(), pieces.end(), [](const LineRecorder::Line* a, const LineRecorder::Line* b) {
+                    return a->rect.x < b->rect.x;
+                });
+                std::u16string line;
+                for (const LineRecorder::Line* piece : pieces) line += piece->text;
+                line = Trimmed(line);
+                const size_t found = line.empty() ? std::u16string::npos : source.find(line, at);
+                if (found == std::u16string::npos) break;
+                shown.push_back(line);
+                starts.push_back(found);
+                at = found + line.size();
+            }
+            for (size_t i = 1; i < shown.size(); ++i) {
+                const auto oneParagraph = [&](size_t next) {
+                    const size_t end = starts[next - 1] + shown[next - 1].size();
+                    return source.substr(end, starts[next] - end).find(u'\n') == std::u16string::npos;
+                };
+                const bool lastOfParagraph = i + 1 == shown.size() || !oneParagraph(i + 1);
+                if (!lastOfParagraph || !oneParagraph(i)) continue;
+                const std::u16string& word = shown[i];
+                const size_t space = shown[i - 1].rfind(u' ');
+                if (word.find(u' ') != std::u16string::npos || space == std::u16string::npos) continue;
+                const std::u16string together = shown[i - 1].substr(space + 1) + u" " + word;
+                SexyFont* font = control.font;
+                if (font->StringWidth(word) * 3 < control.mWidth && font->StringWidth(together) <= control.mWidth)
+                    findings.push_back(where + ": \"" + WStringToString(word) + "\" of " + control.mName +
+                                       " stands alone on the last line of its paragraph, under \"" +
+                                       WStringToString(shown[i - 1]) + "\"");
+            }
+        }
+    }
+
     std::filesystem::path mHome;
     std::vector<LineRecorder::Line> mLastLines;
     std::vector<uint32_t> mLastWith, mLastWithout;
@@ -601,12 +698,200 @@ std::string Joined(const std::vector<std::string>& lines)
     return joined;
 }
 
+// A language string's "\n" pairs as the line breaks the interface script makes of them.
+std::u16string Unescaped(std::u16string text)
+{
+    for (size_t at = text.find(u"\\n"); at != std::u16string::npos; at = text.find(u"\\n")) text.replace(at, 2, u"\n");
+    return text;
+}
+
+// The families of the sample's dialogs, each checked in a process of its own per language; a dialog of
+// the file that none names fails every part.
+std::string FamilyOf(const std::string& dialog)
+{
+    static const std::map<std::string, std::string> families = {
+        {"MainMenu", "Menus"},
+        {"PlayersDlg", "Menus"},
+        {"LanguageDlg", "Menus"},
+        {"OptionsDlg", "Menus"},
+        {"LevelChoiceDlg", "Menus"},
+        {"LoadingLevelDlg", "Menus"},
+        {"ConfirmDeleteDlg", "Questions"},
+        {"ConfirmQuitDlg", "Questions"},
+        {"ConfirmReplaceSaveDlg", "Questions"},
+        {"ConfirmPlayAnewDlg", "Questions"},
+        {"ConfirmCancelBuildDlg", "Questions"},
+        {"ConfirmExitDlg", "Questions"},
+        {"IngameMenu", "Level"},
+        {"BuildingsMenu", "Level"},
+        {"BuildingInfoDlg", "Level"},
+        {"LevelStartDlg", "Level"},
+        {"LettersDlg", "Level"},
+        {"ComicsDlg", "Story"},
+        {"LevelCompleteDlg", "Story"},
+        {"LevelFailedDlg", "Story"},
+    };
+    const auto found = families.find(dialog);
+    return found == families.end() ? std::string() : found->second;
+}
+
+struct DialogPart {
+    std::string family;
+    int32_t language;
+};
+
+std::string PartName(const ::testing::TestParamInfo<DialogPart>& info)
+{
+    return info.param.family + (info.param.language == 0 ? "_en" : "_ru");
+}
+
+std::string LanguageName(const ::testing::TestParamInfo<int32_t>& info)
+{
+    return info.param == 0 ? "en" : "ru";
+}
+
+// The sample dialogs of one family in one language.
+class DialogLegibility : public TextLegibility, public ::testing::WithParamInterface<DialogPart> {
+protected:
+    NText* TextControl(NDialog& dialog, const std::string& id)
+    {
+        for (const NControlPtr& control : dialog.controlList)
+            if (control->GetXmlControl()->GetId() == id) return dynamic_cast<NText*>(control.get());
+        return nullptr;
+    }
+
+    // The texts a dialog's script writes into it one after another, each laid out in the dialog: every
+    // building's "About", every page of the stories, the won level's count on a replay that gave no more
+    // gems than the level's best win.
+    void CheckEveryText(NDialog& dialog, const std::string& id)
+    {
+        const auto each = [&](const char* control, const std::vector<std::u16string>& texts, const std::string& scene) {
+            NText* text = TextControl(dialog, control);
+            ASSERT_NE(text, nullptr) << id << " has no text " << control;
+            for (size_t at = 0; at < texts.size(); ++at) {
+                text->SetText(texts[at]);
+                Check(id + " " + scene + " " + std::to_string(at + 1), false);
+            }
+        };
+        if (id == "BuildingInfoDlg") {
+            std::vector<std::u16string> abouts;
+            for (const char* building : {"ABOUT_HQ1", "ABOUT_FARM1", "ABOUT_FORESTER1", "ABOUT_SAWMILL1",
+                                         "ABOUT_QUARRY1", "ABOUT_WELL", "ABOUT_BRIDGE1", "ABOUT_HOUSE1"}) {
+                const std::u16string level = Text(building) + u"\n" + Text("UI_ABOUT_LEVEL") + u"1\n";
+                abouts.push_back(level + Text("UI_ABOUT_MAKES") + Text("STONES") + u"5" + Text("UI_ABOUT_EVERY") +
+                                 u"20" + Text("UI_ABOUT_SECONDS"));
+                abouts.push_back(level + Text("UI_ABOUT_IDLE_NO_GRANITE"));
+            }
+            abouts.push_back(Text("ABOUT_BRIDGE1") + u"\n" + Text("UI_ABOUT_WAITS") + u"\n" + Text("UI_ABOUT_REPAIR") +
+                             Text("WOOD") + u"20");
+            each("about", abouts, "about");
+        } else if (id == "ComicsDlg") {
+            std::vector<std::u16string> pages;
+            for (const char* page :
+                 {"COMICS_INTRO_1", "COMICS_INTRO_2", "COMICS_OUTRO_1", "COMICS_OUTRO_2", "COMICS_OUTRO_3"})
+                pages.push_back(Unescaped(Text(page)));
+            each("comics_text", pages, "page");
+        } else if (id == "LevelCompleteDlg") {
+            each("stats",
+                 {Text("UI_ALL_TASKS_DONE") + u"\n" + Text("UI_BUILT") + u" 2   " + Text("UI_REPAIRED") + u" 1\n" +
+                  Text("UI_GEMS") + u" 2   " + Text("UI_GEMS_ALL") + u" 3\n" + Text("UI_GEMS_BEST_KEPT")},
+                 "replay");
+        }
+    }
+};
+
+// The in-level interface in one language, its panels placed where the interface script rests them.
+class PanelLegibility : public TextLegibility, public ::testing::WithParamInterface<int32_t> {
+protected:
+    void SetUp() override
+    {
+        TextLegibility::SetUp();
+        if (HasFatalFailure()) return;
+        mLanguage = GetParam();
+        UseLanguage(mLanguage);
+        PlacePanels();
+    }
+    void TearDown() override
+    {
+        if (mManager && mHud) mManager->RemoveWidget(mHud.get());
+        mHud.reset();
+        TextLegibility::TearDown();
+    }
+
+    void PlacePanels()
+    {
+        mHud = std::make_unique<MainWidget>();
+        MainWidget& hud = *mHud;
+        mManager->AddWidget(&hud);
+        for (Widget* child : hud.mChildren) child->mVisible = false;
+        // Each panel where the sample's interface script rests it, its texts what a level gives it.
+        const auto show = [&](SlideWidget* panel, int32_t x, int32_t y) {
+            panel->InitSlide(x, y, SLIDE_DOWN, 100, "quart", "out");
+            panel->Move(x, y);
+            panel->mVisible = true;
+        };
+        for (int32_t i = 0; i < 4; ++i) {
+            hud.GetResSlide(i)->SetText(u"40");
+            show(hud.GetResSlide(i), 10 + 130 * i, 0);
+        }
+        hud.GetGoldBar()->SetText(u"3");
+        show(hud.GetGoldBar(), 530, 0);
+        show(hud.GetTimeBar(), 764, 0);
+        show(hud.GetCompetitorSlide(), 724, 44);
+        hud.GetCompetitorSlide()->GetEnemyProgressText()->SetText(u"100%");
+        hud.GetCompetitorSlide()->GetOurProgressText()->SetText(u"100%");
+        hud.GetFoodSubSlide()->SetFishText(u"12");
+        hud.GetFoodSubSlide()->SetFlourText(u"12");
+        show(hud.GetFoodSubSlide(), 904, 252);
+        for (int32_t i = 0; i < 3; ++i) {
+            hud.GetSubResSlide(i)->SetText(u"12");
+            show(hud.GetSubResSlide(i), 904, 318 + 66 * i);
+        }
+        show(hud.GetNewsBar(), 810, 586);
+        show(hud.GetChestBar(), 810, 626);
+        show(hud.GetWorkersBar(), 0, 44);
+        hud.GetWorkersBar()->GetCountTextControl()->SetText(u"8/8");
+        const char* tasks[] = {"TASK_BUILD_QUARRY", "TASK_REPAIR_BRIDGE", "TASK_LIGHT_LANTERN"};
+        for (int32_t i = 0; i < 3; ++i) {
+            hud.GetTaskSlide(i)->SetActionText(tasks[i]);
+            hud.GetTaskSlide(i)->SetCount(i == 0 ? 1 : 10, false);
+            show(hud.GetTaskSlide(i), 0, 140 + 122 * i);
+        }
+        show(hud.GetInventory(), 0, 510);
+        show(hud.GetGeneralBar(), 0, 592);
+        for (int32_t i = 0; i < 3; ++i) {
+            hud.GetBonusSlide(i)->SetBonusInfo(i, Text("UI_GOLD"), "");
+            show(hud.GetBonusSlide(i), 876 + 48 * i, 670);
+        }
+        for (int32_t i = 0; i < 4; ++i) {
+            hud.GetUnitSlide(i)->SetUnitInfo("IMG_AVATARS", i, i == 0, "", i == 1 ? u"at work" : u"");
+            show(hud.GetUnitSlide(i), 414 + 76 * i, 702);
+        }
+    }
+
+    // The widget alone of the interface's, a cloud's fade done.
+    void ShowAlone(Widget* widget, const std::string& scene)
+    {
+        for (Widget* child : mHud->mChildren) child->mVisible = child == widget;
+        if (auto* bubble = dynamic_cast<TextBubble*>(widget)) bubble->StepFade(5000);
+        Check(scene, false);
+    }
+
+    std::unique_ptr<MainWidget> mHud;
+    int32_t mLanguage = 0;
+};
+
 }  // namespace
 
-TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
+TEST_P(DialogLegibility, EveryDialogOfTheFamilyInEveryState)
 {
-    for (int32_t language = 0; language < 2; ++language) {
+    UseLanguage(GetParam().language);
+    {
         for (const auto& entry : mDialogs->GetDialogs()) {
+            // A dialog added to the file is checked in a family of its own choosing.
+            const std::string family = FamilyOf(entry.first);
+            EXPECT_FALSE(family.empty()) << entry.first << " is in no family of the legibility check";
+            if (family != GetParam().family) continue;
             SampleDialog dialog(entry.first);
             ASSERT_TRUE(dialog.loaded) << entry.first;
             mManager->AddWidget(&dialog);
@@ -747,260 +1032,228 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
             Check(entry.first + " pressed", false);
             setButtons(false, false, true);
             Check(entry.first + " disabled", true);
+            setButtons(false, false, false);
+            CheckEveryText(dialog, entry.first);
             mManager->RemoveWidget(&dialog);
             mPaper = TRect<int32_t>();
             mButtons.clear();
         }
-        mApp->LoadNextLanguage();
     }
-    EXPECT_GT(checkedLines, 200u);
-    EXPECT_TRUE(findings.empty()) << findings.size() << " texts:" << Joined(findings);
+    ExpectLegible(20);
 }
 
-TEST_F(TextLegibility, TheInterfacePanelsCloudsAndTipsInEveryStateAndLanguage)
+INSTANTIATE_TEST_SUITE_P(Families, DialogLegibility,
+                         ::testing::Values(DialogPart{"Menus", 0}, DialogPart{"Menus", 1}, DialogPart{"Questions", 0},
+                                           DialogPart{"Questions", 1}, DialogPart{"Level", 0}, DialogPart{"Level", 1},
+                                           DialogPart{"Story", 0}, DialogPart{"Story", 1}),
+                         PartName);
+
+TEST_P(PanelLegibility, ThePanelsInEveryState)
 {
-    for (int32_t language = 0; language < 2; ++language) {
-        MainWidget hud;
-        mManager->AddWidget(&hud);
-        for (Widget* child : hud.mChildren) child->mVisible = false;
-        // Each panel where the sample's interface script rests it, its texts what a level gives it.
-        const auto show = [&](SlideWidget* panel, int32_t x, int32_t y) {
-            panel->InitSlide(x, y, SLIDE_DOWN, 100, "quart", "out");
-            panel->Move(x, y);
-            panel->mVisible = true;
-        };
-        for (int32_t i = 0; i < 4; ++i) {
-            hud.GetResSlide(i)->SetText(u"40");
-            show(hud.GetResSlide(i), 10 + 130 * i, 0);
+    MainWidget& hud = *mHud;
+    std::vector<ButtonWidget*> buttons;
+    CollectButtons(&hud, buttons);
+    const auto setButtons = [&](bool over, bool down, bool disabled) {
+        for (ButtonWidget* button : buttons) {
+            button->mIsOver = over;
+            button->mIsDown = down;
+            button->mDisabled = disabled;
         }
-        hud.GetGoldBar()->SetText(u"3");
-        show(hud.GetGoldBar(), 530, 0);
-        show(hud.GetTimeBar(), 764, 0);
-        show(hud.GetCompetitorSlide(), 724, 44);
-        hud.GetCompetitorSlide()->GetEnemyProgressText()->SetText(u"100%");
-        hud.GetCompetitorSlide()->GetOurProgressText()->SetText(u"100%");
-        hud.GetFoodSubSlide()->SetFishText(u"12");
-        hud.GetFoodSubSlide()->SetFlourText(u"12");
-        show(hud.GetFoodSubSlide(), 904, 252);
-        for (int32_t i = 0; i < 3; ++i) {
-            hud.GetSubResSlide(i)->SetText(u"12");
-            show(hud.GetSubResSlide(i), 904, 318 + 66 * i);
-        }
-        show(hud.GetNewsBar(), 810, 586);
-        show(hud.GetChestBar(), 810, 626);
-        show(hud.GetWorkersBar(), 0, 44);
-        hud.GetWorkersBar()->GetCountTextControl()->SetText(u"8/8");
-        const char* tasks[] = {"TASK_BUILD_QUARRY", "TASK_REPAIR_BRIDGE", "TASK_LIGHT_LANTERN"};
-        for (int32_t i = 0; i < 3; ++i) {
-            hud.GetTaskSlide(i)->SetActionText(tasks[i]);
-            hud.GetTaskSlide(i)->SetCount(i == 0 ? 1 : 10, false);
-            show(hud.GetTaskSlide(i), 0, 140 + 122 * i);
-        }
-        show(hud.GetInventory(), 0, 510);
-        show(hud.GetGeneralBar(), 0, 592);
-        for (int32_t i = 0; i < 3; ++i) {
-            hud.GetBonusSlide(i)->SetBonusInfo(i, Text("UI_GOLD"), "");
-            show(hud.GetBonusSlide(i), 876 + 48 * i, 670);
-        }
-        for (int32_t i = 0; i < 4; ++i) {
-            hud.GetUnitSlide(i)->SetUnitInfo("IMG_AVATARS", i, i == 0, "", i == 1 ? u"at work" : u"");
-            show(hud.GetUnitSlide(i), 414 + 76 * i, 702);
-        }
-        std::vector<ButtonWidget*> buttons;
-        CollectButtons(&hud, buttons);
-        const auto setButtons = [&](bool over, bool down, bool disabled) {
-            for (ButtonWidget* button : buttons) {
-                button->mIsOver = over;
-                button->mIsDown = down;
-                button->mDisabled = disabled;
-            }
-        };
-        Check("the interface's panels", false);
-        setButtons(true, false, false);
-        Check("the interface's panels under the mouse", false);
-        setButtons(true, true, false);
-        Check("the interface's panels pressed", false);
-        setButtons(false, false, true);
-        Check("the interface's panels disabled", true);
-        setButtons(false, false, false);
-        // The other tasks' texts.
-        const char* moreTasks[] = {"TASK_BUILD_FARM", "TASK_GOLD", "TASK_BUILD_QUARRY"};
-        for (int32_t i = 0; i < 3; ++i) hud.GetTaskSlide(i)->SetActionText(moreTasks[i]);
-        Check("the interface's other tasks", false);
-        // Every task's text on its card, with work left and done, in each language: its box ends clear of the
-        // card's frame (a box up to the frame let a long text run into it), and its ink keeps clear of the
-        // frame and stands on one line. The first card shows alone, so that no other card shows the text.
-        for (int32_t i = 1; i < 3; ++i) hud.GetTaskSlide(i)->mVisible = false;
-        for (const char* task :
-             {"TASK_BUILD_FARM", "TASK_REPAIR_BRIDGE", "TASK_GOLD", "TASK_LIGHT_LANTERN", "TASK_BUILD_QUARRY"}) {
-            for (int32_t count : {10, 0}) {
-                TaskSlide& card = *hud.GetTaskSlide(0);
-                card.SetActionText(task);
-                card.SetCount(count, false);
-                Check(std::string("the task card ") + task + (count > 0 ? "" : " done"), false);
-                const TRect<int32_t> ink = LastInkOf(Text(task));
-                const int32_t frameRight = card.mX + card.GetContentWidth() - kCardFrame;
-                for (const LineRecorder::Line& line : mLastLines)
-                    if (line.text == Text(task) && line.box.x + line.box.width > frameRight - kRowEndMargin)
-                        findings.push_back(Language() + ": the card's text box of " + task + " ends " +
-                                           std::to_string(frameRight - line.box.x - line.box.width) +
-                                           " pixels before its card's frame");
-                const int32_t right = frameRight - ink.x - ink.width;
-                const int32_t bottom = card.mY + card.GetContentHeight() - kCardFrame - ink.y - ink.height;
-                char margins[96];
-                std::snprintf(margins, sizeof margins, " (ink %d..%d, %d..%d; right %d, bottom %d)", ink.x,
-                              ink.x + ink.width, ink.y, ink.y + ink.height, right, bottom);
-                if (ink.width <= 0)
-                    findings.push_back(Language() + ": the card's text " + task + " does not show");
-                else if (right < kRowEndMargin || bottom < kRowMargin || ink.height > 24)
-                    findings.push_back(Language() + ": the card's text " + task + " touches its card's frame" +
-                                       margins);
-            }
-        }
-        for (Widget* child : hud.mChildren) child->mVisible = false;
-
-        // The clouds of every kind, the help bubble and the tip box in both colours, one at a time.
-        const auto showAlone = [&](Widget* widget, const std::string& scene) {
-            for (Widget* child : hud.mChildren) child->mVisible = child == widget;
-            if (auto* bubble = dynamic_cast<TextBubble*>(widget)) bubble->StepFade(5000);
-            Check(scene, false);
-        };
-        for (int32_t kind = 0; kind < 3; ++kind) {
-            hud.ShowTutorialText(600, 400, "TUT_GATHER_GOLD", 100000, "", kind);
-            showAlone(hud.GetTutorialCloud(), "the foreman's cloud of kind " + std::to_string(kind));
-            hud.ShowTopText(600, 400, "TIP_NEED_LANTERN", 100000, "", kind);
-            showAlone(hud.GetTopCloud(), "the workers' cloud of kind " + std::to_string(kind));
-        }
-        hud.ShowChestText(600, 400, "TIP_CHEST_GOLD", 100000, "", 2);
-        showAlone(hud.GetChestCloud(), "the chest's cloud");
-        // The gold a repair or the lit lantern pays is told in the chest's cloud too.
-        for (const char* paid : {"TIP_GOLD_FROM_BRIDGE", "TIP_GOLD_FROM_HOUSE", "TIP_GOLD_FROM_LANTERN",
-                                 "TIP_GOLD_FROM_WORK", "TIP_GOLD_COUNTS"}) {
-            hud.ShowChestText(600, 400, paid, 100000, "", 2);
-            showAlone(hud.GetChestCloud(), std::string("the chest's cloud ") + paid);
-        }
-        // The foreman's steps, in the important look the tutorial gives them, and the night's word read at a
-        // comfortable line length: none takes more than three lines (a narrow cloud broke them every two
-        // or three words, six lines for one sentence).
-        const auto linesOf = [](const Tooltip& box) {
-            Tooltip oneLine;
-            oneLine.font = box.font;
-            oneLine.SetText(u"A");
-            Tooltip twoLines;
-            twoLines.font = box.font;
-            twoLines.SetText(u"A\nA");
-            const int32_t step = twoLines.textHeight - oneLine.textHeight;
-            return step > 0 ? 1 + (box.textHeight - oneLine.textHeight + step / 2) / step : 0;
-        };
-        for (const char* step :
-             {"TUT_SEND_WORKER", "TUT_BUILD_WELL", "TUT_BUILD_FARM", "TUT_REPAIR_BRIDGE", "TUT_GATHER_GOLD"}) {
-            hud.ShowTutorialText(600, 400, step, 100000, "", 1);
-            EXPECT_LE(linesOf(hud.GetTutorialCloud()->textBox), 3) << step << " in language " << language;
-            showAlone(hud.GetTutorialCloud(), std::string("the foreman's step ") + step);
-        }
-        hud.ShowTopText(600, 400, "TIP_NIGHT_SHOP", 100000, "", 0);
-        EXPECT_LE(linesOf(hud.GetTopCloud()->textBox), 3) << "the night's cloud in language " << language;
-        // The level's own texts, and the longest advice of each level: every task still to do, the gold
-        // where it waits first.
-        const std::vector<std::vector<std::string>> helps = {
-            {"TIP_HELP_1_1"},
-            {"TIP_HELP_1_2"},
-            {"TIP_HELP_WELL_FARM", "TIP_HELP_BRIDGE", "TIP_HELP_GOLD_CHEST_RIVER"},
-            {"TIP_HELP_LANTERN", "TIP_HELP_QUARRY", "TIP_HELP_GOLD_CHEST_HOURGLASS"},
-            {"TIP_HELP_FARM", "TIP_HELP_GOLD_HOUSE"},
-            {"TIP_HELP_ALL_DONE"}};
-        for (const std::vector<std::string>& ids : helps) {
-            std::string help;
-            for (const std::string& id : ids) help += (help.empty() ? "" : " + ") + id;
-            hud.ShowHelpText(254, 446, ids, 100000, 0);
-            showAlone(hud.GetHelpCloud(), std::string("the help bubble ") + help);
-            // The bubble has no close button: its last line says how to close it, in the player's language.
-            std::u16string drawn;
-            for (const LineRecorder::Line& line : mLastLines)
-                if (line.owner.find("help_cloud") != std::string::npos) drawn += line.text + u" ";
-            EXPECT_NE(drawn.find(Text("UI_HELP_CLOSE")), std::u16string::npos)
-                << "the help bubble " << help << " (" << Language()
-                << ") says nothing of how it closes: " << WStringToString(drawn);
-        }
-        // The tip box in both colours; a refusal (build mode's red tip, the level choice's locked card)
-        // writes its reason in the red colour code.
-        const struct {
-            bool normal;
-            std::u16string text;
-            const char* scene;
-        } tipBoxes[] = {
-            {true, Text("TASK_REPAIR_BRIDGE"), "the tip box"},
-            {false, Text("TASK_REPAIR_BRIDGE"), "the red tip box"},
-            {false, Text("COLOR_RED") + Text("NO_GRANITE_IN_REACH"), "a refusal in the red tip box"},
-            {false, Text("COLOR_RED") + Text("UI_SHOP_NEEDS_WATER"), "build mode's want of water"},
-            {false, Text("COLOR_RED") + Text("PLACE_OUT_OF_WATER"), "build mode's place out of water"},
-            {false, Text("COLOR_RED") + Text("PLACE_NOT_ITS_PLACE"), "build mode's repair off its place"},
-            {false, Text("COLOR_RED") + Text("PLACE_ON_WATER"), "build mode's place on water"},
-            {false, Text("COLOR_RED") + Text("PLACE_OCCUPIED"), "build mode's occupied place"},
-            {false, Text("COLOR_RED") + Text("PLACE_ON_TREE"), "build mode's place on a tree"},
-            {false, Text("COLOR_RED") + Text("PLACE_ON_FIELD"), "build mode's place on a field"},
-            {false, Text("COLOR_RED") + Text("PLACE_ROUGH_GROUND"), "build mode's rough ground"},
-            {false, Text("COLOR_RED") + Text("PLACE_ON_ROAD"), "build mode's place on the road"},
-            {false, Text("COLOR_RED") + Text("NO_TREES_IN_REACH"), "build mode's place without trees"},
-            {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD"), "build mode's place without a field"},
-            {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD_GREEN"),
-             "build mode's place without a field, others shown"},
-            {false, Text("COLOR_RED") + Text("TIP_IN_FOG"), "build mode's place in the fog"},
-            {false, Text("COLOR_RED") + Text("TIP_IN_FOG_NO_BRIDGE"), "build mode's fog where no bridge is"},
-            {false,
-             Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("FOOD") + u" 25 " + Text("WOOD") +
-                 u" 45 " + Text("SILVER") + u" 10",
-             "the shop's purchase kept back for the tasks"},
-            {false,
-             Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("FOOD") + u" 25 " + Text("SILVER") +
-                 u" 10 " + Text("UI_SHOP_KEEP_WITH_SAWMILL"),
-             "the shop's purchase kept back for the tasks and a sawmill"},
-            {false,
-             Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("SILVER") + u" 10 " +
-                 Text("UI_SHOP_KEEP_SAWMILL"),
-             "the shop's purchase kept back for a sawmill"},
-            {true, Text("COLOR_RED") + Text("UI_LEVEL_LOCKED"), "a refusal in the tip box"},
-        };
-        for (const auto& box : tipBoxes) {
-            hud.ShowTips(560, 48, box.normal, box.text);
-            showAlone(hud.GetTips(), box.scene);
-        }
-        // The tips of the general's panel (its skill bars and the portrait at night), the rival's panel, the
-        // other panels (counters, dial, bonus, inventory, raider) and the night's cloud, as the interface
-        // script writes them.
-        const auto lines = [](std::u16string text) {
-            for (size_t at = text.find(u"\\n"); at != std::u16string::npos; at = text.find(u"\\n"))
-                text.replace(at, 2, u"\n");
-            return text;
-        };
-        const std::pair<const char*, int32_t> tips[] = {
-            {"TIP_BAR_POWER", 660},   {"TIP_BAR_SPEED", 690},    {"TIP_BAR_ORATORY", 720}, {"TIP_RIVAL", 250},
-            {"TIP_RES_COUNTER", 300}, {"TIP_WORKERS_DIAL", 140}, {"TIP_BONUS_TIME", 660},  {"TIP_INVENTORY", 570},
-            {"TIP_RAIDER_FACE", 570}, {"TIP_RIVAL_SHARES", 300}, {"TIP_RIVAL_BARS", 300},  {"TIP_LEVEL_BADGE", 700},
-            {"TIP_ITEM_LANTERN", 570}};
-        for (const auto& tip : tips) {
-            hud.ShowTips(150, tip.second, true, lines(Text(tip.first)));
-            showAlone(hud.GetTips(), std::string("the tip ") + tip.first);
-        }
-        // Every tip of the language file in the tip box, asked for at the screen's right edge: however long,
-        // it wraps and stands whole on the screen.
-        pugi::xml_document strings;
-        ASSERT_TRUE(strings.load_file("res/xml/strings_en.xml"));
-        for (const pugi::xml_node& node : strings.child("Properties").children("String")) {
-            const std::string id = node.attribute("id").value();
-            if (id.rfind("TIP_", 0) != 0) continue;
-            hud.ShowTips(1000, 300, true, lines(Text(id.c_str())));
-            showAlone(hud.GetTips(), "the tip " + id + " asked for at the right edge");
-        }
-        hud.ShowTips(72, 674, true, Text("TIP_FOREMAN") + u"\n" + Text("TIP_FOREMAN_NIGHT"));
-        showAlone(hud.GetTips(), "the foreman's tip at night");
-        hud.ShowTips(150, 660, true, lines(Text("TIP_BAR_POWER")) + u"\n" + Text("TIP_BAR_POWER_NO_CLOCK"));
-        showAlone(hud.GetTips(), "the power tip in a level without a clock");
-        hud.ShowTopText(700, 260, "TIP_NIGHT_SHOP", 100000, "", 0);
-        showAlone(hud.GetTopCloud(), "the night's cloud");
-        mManager->RemoveWidget(&hud);
-        mApp->LoadNextLanguage();
-    }
-    EXPECT_GT(checkedLines, 100u);
-    EXPECT_TRUE(findings.empty()) << findings.size() << " texts:" << Joined(findings);
+    };
+    Check("the interface's panels", false);
+    setButtons(true, false, false);
+    Check("the interface's panels under the mouse", false);
+    setButtons(true, true, false);
+    Check("the interface's panels pressed", false);
+    setButtons(false, false, true);
+    Check("the interface's panels disabled", true);
+    setButtons(false, false, false);
+    // The other tasks' texts.
+    const char* moreTasks[] = {"TASK_BUILD_FARM", "TASK_GOLD", "TASK_BUILD_QUARRY"};
+    for (int32_t i = 0; i < 3; ++i) hud.GetTaskSlide(i)->SetActionText(moreTasks[i]);
+    Check("the interface's other tasks", false);
+    ExpectLegible(50);
 }
+
+TEST_P(PanelLegibility, EveryTaskOnItsCard)
+{
+    MainWidget& hud = *mHud;
+    // Every task's text on its card, with work left and done, in each language: its box ends clear of the
+    // card's frame (a box up to the frame let a long text run into it), and its ink keeps clear of the
+    // frame and stands on one line. The first card shows alone, so that no other card shows the text.
+    for (int32_t i = 1; i < 3; ++i) hud.GetTaskSlide(i)->mVisible = false;
+    for (const char* task :
+         {"TASK_BUILD_FARM", "TASK_REPAIR_BRIDGE", "TASK_GOLD", "TASK_LIGHT_LANTERN", "TASK_BUILD_QUARRY"}) {
+        for (int32_t count : {10, 0}) {
+            TaskSlide& card = *hud.GetTaskSlide(0);
+            card.SetActionText(task);
+            card.SetCount(count, false);
+            Check(std::string("the task card ") + task + (count > 0 ? "" : " done"), false);
+            const TRect<int32_t> ink = LastInkOf(Text(task));
+            const int32_t frameRight = card.mX + card.GetContentWidth() - kCardFrame;
+            for (const LineRecorder::Line& line : mLastLines)
+                if (line.text == Text(task) && line.box.x + line.box.width > frameRight - kRowEndMargin)
+                    findings.push_back(Language() + ": the card's text box of " + task + " ends " +
+                                       std::to_string(frameRight - line.box.x - line.box.width) +
+                                       " pixels before its card's frame");
+            const int32_t right = frameRight - ink.x - ink.width;
+            const int32_t bottom = card.mY + card.GetContentHeight() - kCardFrame - ink.y - ink.height;
+            char margins[96];
+            std::snprintf(margins, sizeof margins, " (ink %d..%d, %d..%d; right %d, bottom %d)", ink.x,
+                          ink.x + ink.width, ink.y, ink.y + ink.height, right, bottom);
+            if (ink.width <= 0)
+                findings.push_back(Language() + ": the card's text " + task + " does not show");
+            else if (right < kRowEndMargin || bottom < kRowMargin || ink.height > 24)
+                findings.push_back(Language() + ": the card's text " + task + " touches its card's frame" + margins);
+        }
+    }
+    ExpectLegible(10);
+}
+
+TEST_P(PanelLegibility, TheCloudsAndTheHelpBubble)
+{
+    MainWidget& hud = *mHud;
+    // The clouds of every kind, one at a time.
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        hud.ShowTutorialText(600, 400, "TUT_GATHER_GOLD", 100000, "", kind);
+        ShowAlone(hud.GetTutorialCloud(), "the foreman's cloud of kind " + std::to_string(kind));
+        hud.ShowTopText(600, 400, "TIP_NEED_LANTERN", 100000, "", kind);
+        ShowAlone(hud.GetTopCloud(), "the workers' cloud of kind " + std::to_string(kind));
+    }
+    hud.ShowChestText(600, 400, "TIP_CHEST_GOLD", 100000, "", 2);
+    ShowAlone(hud.GetChestCloud(), "the chest's cloud");
+    // The gold a repair or the lit lantern pays is told in the chest's cloud too.
+    for (const char* paid : {"TIP_GOLD_FROM_BRIDGE", "TIP_GOLD_FROM_HOUSE", "TIP_GOLD_FROM_LANTERN",
+                             "TIP_GOLD_FROM_WORK", "TIP_GOLD_COUNTS"}) {
+        hud.ShowChestText(600, 400, paid, 100000, "", 2);
+        ShowAlone(hud.GetChestCloud(), std::string("the chest's cloud ") + paid);
+    }
+    // The foreman's steps, in the important look the tutorial gives them, and the night's word read at a
+    // comfortable line length: none takes more than three lines (a narrow cloud broke them every two
+    // or three words, six lines for one sentence).
+    const auto linesOf = [](const Tooltip& box) {
+        Tooltip oneLine;
+        oneLine.font = box.font;
+        oneLine.SetText(u"A");
+        Tooltip twoLines;
+        twoLines.font = box.font;
+        twoLines.SetText(u"A\nA");
+        const int32_t step = twoLines.textHeight - oneLine.textHeight;
+        return step > 0 ? 1 + (box.textHeight - oneLine.textHeight + step / 2) / step : 0;
+    };
+    for (const char* step :
+         {"TUT_SEND_WORKER", "TUT_BUILD_WELL", "TUT_BUILD_FARM", "TUT_REPAIR_BRIDGE", "TUT_GATHER_GOLD"}) {
+        hud.ShowTutorialText(600, 400, step, 100000, "", 1);
+        EXPECT_LE(linesOf(hud.GetTutorialCloud()->textBox), 3) << step << " in language " << mLanguage;
+        ShowAlone(hud.GetTutorialCloud(), std::string("the foreman's step ") + step);
+    }
+    hud.ShowTopText(600, 400, "TIP_NIGHT_SHOP", 100000, "", 0);
+    EXPECT_LE(linesOf(hud.GetTopCloud()->textBox), 3) << "the night's cloud in language " << mLanguage;
+    // The level's own texts, and the longest advice of each level: every task still to do, the gold
+    // where it waits first.
+    const std::vector<std::vector<std::string>> helps = {
+        {"TIP_HELP_1_1"},
+        {"TIP_HELP_1_2"},
+        {"TIP_HELP_WELL_FARM", "TIP_HELP_BRIDGE", "TIP_HELP_GOLD_CHEST_RIVER"},
+        {"TIP_HELP_LANTERN", "TIP_HELP_QUARRY", "TIP_HELP_GOLD_CHEST_HOURGLASS"},
+        {"TIP_HELP_FARM", "TIP_HELP_GOLD_HOUSE"},
+        {"TIP_HELP_ALL_DONE"}};
+    for (const std::vector<std::string>& ids : helps) {
+        std::string help;
+        for (const std::string& id : ids) help += (help.empty() ? "" : " + ") + id;
+        hud.ShowHelpText(254, 446, ids, 100000, 0);
+        ShowAlone(hud.GetHelpCloud(), std::string("the help bubble ") + help);
+        // The bubble has no close button: its last line says how to close it, in the player's language.
+        std::u16string drawn;
+        for (const LineRecorder::Line& line : mLastLines)
+            if (line.owner.find("help_cloud") != std::string::npos) drawn += line.text + u" ";
+        EXPECT_NE(drawn.find(Text("UI_HELP_CLOSE")), std::u16string::npos)
+            << "the help bubble " << help << " (" << Language()
+            << ") says nothing of how it closes: " << WStringToString(drawn);
+    }
+    ExpectLegible(20);
+}
+
+TEST_P(PanelLegibility, TheTipBoxes)
+{
+    MainWidget& hud = *mHud;
+    // The tip box in both colours; a refusal (build mode's red tip, the level choice's locked card)
+    // writes its reason in the red colour code.
+    const struct {
+        bool normal;
+        std::u16string text;
+        const char* scene;
+    } tipBoxes[] = {
+        {true, Text("TASK_REPAIR_BRIDGE"), "the tip box"},
+        {false, Text("TASK_REPAIR_BRIDGE"), "the red tip box"},
+        {false, Text("COLOR_RED") + Text("NO_GRANITE_IN_REACH"), "a refusal in the red tip box"},
+        {false, Text("COLOR_RED") + Text("UI_SHOP_NEEDS_WATER"), "build mode's want of water"},
+        {false, Text("COLOR_RED") + Text("PLACE_OUT_OF_WATER"), "build mode's place out of water"},
+        {false, Text("COLOR_RED") + Text("PLACE_NOT_ITS_PLACE"), "build mode's repair off its place"},
+        {false, Text("COLOR_RED") + Text("PLACE_ON_WATER"), "build mode's place on water"},
+        {false, Text("COLOR_RED") + Text("PLACE_OCCUPIED"), "build mode's occupied place"},
+        {false, Text("COLOR_RED") + Text("PLACE_ON_TREE"), "build mode's place on a tree"},
+        {false, Text("COLOR_RED") + Text("PLACE_ON_FIELD"), "build mode's place on a field"},
+        {false, Text("COLOR_RED") + Text("PLACE_ROUGH_GROUND"), "build mode's rough ground"},
+        {false, Text("COLOR_RED") + Text("PLACE_ON_ROAD"), "build mode's place on the road"},
+        {false, Text("COLOR_RED") + Text("NO_TREES_IN_REACH"), "build mode's place without trees"},
+        {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD"), "build mode's place without a field"},
+        {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD_GREEN"), "build mode's place without a field, others shown"},
+        {false, Text("COLOR_RED") + Text("TIP_IN_FOG"), "build mode's place in the fog"},
+        {false, Text("COLOR_RED") + Text("TIP_IN_FOG_NO_BRIDGE"), "build mode's fog where no bridge is"},
+        {false,
+         Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("FOOD") + u" 25 " + Text("WOOD") + u" 45 " +
+             Text("SILVER") + u" 10",
+         "the shop's purchase kept back for the tasks"},
+        {false,
+         Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("FOOD") + u" 25 " + Text("SILVER") + u" 10 " +
+             Text("UI_SHOP_KEEP_WITH_SAWMILL"),
+         "the shop's purchase kept back for the tasks and a sawmill"},
+        {false,
+         Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("SILVER") + u" 10 " +
+             Text("UI_SHOP_KEEP_SAWMILL"),
+         "the shop's purchase kept back for a sawmill"},
+        {true, Text("COLOR_RED") + Text("UI_LEVEL_LOCKED"), "a refusal in the tip box"},
+    };
+    for (const auto& box : tipBoxes) {
+        hud.ShowTips(560, 48, box.normal, box.text);
+        ShowAlone(hud.GetTips(), box.scene);
+    }
+    // The tips of the general's panel (its skill bars and the portrait at night), the rival's panel, the
+    // other panels (counters, dial, bonus, inventory, raider) and the night's cloud, as the interface
+    // script writes them.
+    const std::pair<const char*, int32_t> tips[] = {
+        {"TIP_BAR_POWER", 660},   {"TIP_BAR_SPEED", 690},    {"TIP_BAR_ORATORY", 720}, {"TIP_RIVAL", 250},
+        {"TIP_RES_COUNTER", 300}, {"TIP_WORKERS_DIAL", 140}, {"TIP_BONUS_TIME", 660},  {"TIP_INVENTORY", 570},
+        {"TIP_RAIDER_FACE", 570}, {"TIP_RIVAL_SHARES", 300}, {"TIP_RIVAL_BARS", 300},  {"TIP_LEVEL_BADGE", 700},
+        {"TIP_ITEM_LANTERN", 570}};
+    for (const auto& tip : tips) {
+        hud.ShowTips(150, tip.second, true, Unescaped(Text(tip.first)));
+        ShowAlone(hud.GetTips(), std::string("the tip ") + tip.first);
+    }
+    hud.ShowTips(72, 674, true, Text("TIP_FOREMAN") + u"\n" + Text("TIP_FOREMAN_NIGHT"));
+    ShowAlone(hud.GetTips(), "the foreman's tip at night");
+    hud.ShowTips(150, 660, true, Unescaped(Text("TIP_BAR_POWER")) + u"\n" + Text("TIP_BAR_POWER_NO_CLOCK"));
+    ShowAlone(hud.GetTips(), "the power tip in a level without a clock");
+    hud.ShowTopText(700, 260, "TIP_NIGHT_SHOP", 100000, "", 0);
+    ShowAlone(hud.GetTopCloud(), "the night's cloud");
+    ExpectLegible(20);
+}
+
+TEST_P(PanelLegibility, EveryTipAtTheScreensRightEdge)
+{
+    MainWidget& hud = *mHud;
+    // Every tip of the language file in the tip box, asked for at the screen's right edge: however long,
+    // it wraps and stands whole on the screen.
+    pugi::xml_document strings;
+    ASSERT_TRUE(strings.load_file("res/xml/strings_en.xml"));
+    for (const pugi::xml_node& node : strings.child("Properties").children("String")) {
+        const std::string id = node.attribute("id").value();
+        if (id.rfind("TIP_", 0) != 0) continue;
+        hud.ShowTips(1000, 300, true, Unescaped(Text(id.c_str())));
+        ShowAlone(hud.GetTips(), "the tip " + id + " asked for at the right edge");
+    }
+    ExpectLegible(20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, PanelLegibility, ::testing::Values(0, 1), LanguageName);

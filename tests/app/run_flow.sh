@@ -27,8 +27,12 @@ log=$data/log.txt
 source "$(dirname "$0")/log_check.sh"
 check_log "$log" flow || exit 1
 last=0
-for line in "Start next LOGO" "Starting loading screen" "DialogsMgr ctor <" ">>> TitleScreenIsFinished COMPLETE <<<" \
-  "Start new thread 1, 1" "DialogsMgr message: level_loading_complete -  - " "StartLoadedGame <<" "Close question"; do
+lines=("Start next LOGO" "Starting loading screen" "DialogsMgr ctor <" ">>> TitleScreenIsFinished COMPLETE <<<"
+  "Start new thread 1, 1" "DialogsMgr message: level_loading_complete -  - " "StartLoadedGame <<")
+# The close question is the script's line: a game built without the tests (scripts/screenshot.sh on
+# build/release) writes no script trace.
+grep -q -F "TP: " "$log" && lines+=("Close question")
+for line in "${lines[@]}"; do
   at=$(grep -n -F -- "$line" "$log" | head -1 | cut -d: -f1)
   [ -n "$at" ] || fail "no log line \"$line\""
   [ "$at" -gt "$last" ] || fail "\"$line\" out of order"

@@ -1891,13 +1891,18 @@ class LettersDlg(GenericDlg):
 # The line under the title of the won level: its working buildings, its gems and the gems of every level
 # won.
 # The won level's count: what the player built and repaired in it (not the buildings the level started
-# with), the gems it gave and what gems are for.
-def level_complete_text(stats, gems, all_gems):
+# with), the gems it gave and what gems are for. A win that gives no more gems than the level's best win (a
+# replay, whose first win said what gems are for) says instead that the level keeps its best, so that "In
+# all" not growing reads as the rule it is.
+def level_complete_text(stats, gems, all_gems, best_kept=0):
     text = [['text', 'UI_ALL_TASKS_DONE'], 'newline', ['text', 'UI_BUILT'], 'space',
             ['digit', stat_of(stats, 'player_built')], ['debug', '   '], ['text', 'UI_REPAIRED'], 'space',
             ['digit', stat_of(stats, 'player_repaired')]]
-    return text + ['newline', ['text', 'UI_GEMS'], 'space', ['digit', gems], ['debug', '   '], ['text', 'UI_GEMS_ALL'],
-                   'space', ['digit', all_gems], 'newline', ['text', 'UI_GEMS_ABOUT']]
+    text = text + ['newline', ['text', 'UI_GEMS'], 'space', ['digit', gems], ['debug', '   '], ['text', 'UI_GEMS_ALL'],
+                   'space', ['digit', all_gems], 'newline']
+    if best_kept:
+        return text + [['text', 'UI_GEMS_BEST_KEPT']]
+    return text + [['text', 'UI_GEMS_ABOUT']]
 
 
 # The gems of every level the player has won, as the profile keeps them per level.
@@ -1972,7 +1977,9 @@ class LevelCompleteDlg(GenericDlg):
         # foreman brings them into every level he plays, his skills on the general's panel); one that gives
         # no more leaves it, so "In all" counts each level's best win once.
         counts = gem_counts(names)
+        best_kept = 1
         if better_gem_record(self.mgr.profiles, level[0], level[1], names):
+            best_kept = 0
             self.mgr.profiles.Set_user_setting('gems_' + done, gems)
             for gem in GEM_KINDS:
                 self.mgr.profiles.Set_user_setting(gem_key(gem, level[0], level[1]), counts[gem])
@@ -1980,7 +1987,7 @@ class LevelCompleteDlg(GenericDlg):
         # goes only once the win is recorded; otherwise it stays, and the dialog says so in place of what
         # gems are for.
         recorded = self.mgr.profiles.Set_user_setting('done_' + done, 1)
-        text = level_complete_text(stats, gems, campaign_gems(self.mgr.profiles))
+        text = level_complete_text(stats, gems, campaign_gems(self.mgr.profiles), best_kept)
         if recorded:
             self.mgr.RemoveSaveIfLoaded()
         else:

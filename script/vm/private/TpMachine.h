@@ -130,7 +130,7 @@ struct tp_machine {
 };
 
 // The block's mark says it was reached this cycle.
-inline bool tp_is_reached(const tp_machine* tp, int32_t reach)
+__attribute__((always_inline)) inline bool tp_is_reached(const tp_machine* tp, int32_t reach)
 {
     return ((reach ^ tp->reached_mark) & TP_REACHED) == 0;
 }

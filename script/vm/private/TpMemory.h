@@ -95,7 +95,9 @@ inline void tp_gc_list_append(tp_list_block* list, const tp_obj& v)
 
 // Records a value as reached (the write barrier every store of a value into a container goes through).
 void tp_grey_block(tp_machine* tp, const tp_obj& v);
-inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
+// Inlined everywhere: the check runs at every store and read of a value, and a call for it costs as much as
+// the rest of a short instruction.
+__attribute__((always_inline)) inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
 {
     if (tp_refers_to_block(v) && !tp_is_reached(tp, static_cast<tp_block_head*>(v.block)->reach)) tp_grey_block(tp, v);
 }

@@ -1,18 +1,19 @@
 #!/bin/bash
 # Runs each benchmark script of bench/scripts through our script tool (a Release build, not sanitized)
 # and through Python 3, several times each (alternating, so load on the machine hits both alike), checks
-# that both print the same, and prints per script the median wall-clock and CPU (user + system) times, the
-# median peak resident memory, and the ratios ours/python3 (below 1 means ours is faster or smaller).
-# Where Lua 5.4 is installed ("lua5.4" on the path, or LUA=<path>), each script's Lua port (the .lua file
-# beside it) runs in the same rotation, must print the same, and a second table gives the CPU times against
-# it; both tables end with the geometric mean of the ratios.
+# that both print the same, and prints per script, in one row, the median CPU (user + system) times, the
+# median peak resident memory and the ratios ours/python3 (below 1 means ours is faster or smaller), and the
+# ratio of the median wall-clock times. Where Lua 5.4 is installed ("lua5.4" on the path, or LUA=<path>),
+# each script's Lua port (the .lua file beside it) runs in the same rotation, must print the same, and its
+# figures and the ratios ours/lua stand in the same row. The table ends with the geometric mean of the
+# ratios.
 #
 # The CPython it times is the setting PYTHON=<path>; by default the system's own interpreter binary
 # (/usr/bin/python3 with its links resolved: Debian 12's python3.11, built with optimisation), never the
 # "python3" first on the path, which is often a version manager's launcher (a shim costs about 0.3 s per
 # start) or an unoptimised build of its own. The interpreter and its version are named in the output.
 #
-# usage: bench/run-script-bench.sh [runs]      (default 5 runs)
+# usage: bench/run-script-bench.sh [runs]      (default 9 runs)
 #        BUILD=<folder> selects the build folder (default build-bench-release; it is configured as Release)
 #        TOOL=<path> times that script tool instead (no build; an older build, to compare before and after)
 set -eu
@@ -20,7 +21,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${BUILD:-"$root/build-bench-release"}
-runs=${1:-5}
+runs=${1:-9}
 
 if [ -n "${TOOL:-}" ]; then
     tool=$TOOL
@@ -62,10 +63,12 @@ median() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 : >"$work/ratios"
-: >"$work/lua_rows"
 
-printf '%-16s %9s %9s %7s   %9s %9s %7s   %8s %8s %7s\n' script ours_s py_s ratio ours_cpu py_cpu ratio \
-    ours_mb py_mb ratio
+# One row per script: processor times (user + system) of ours, Python's and Lua's and the ratios ours/python3
+# and ours/lua, then the wall-clock ratio ours/python3, then peak memory the same way ("-" where no Lua port
+# ran).
+printf '%-18s %8s %8s %8s %7s %7s   %7s   %7s %7s %7s %7s %7s\n' script ours_cpu py_cpu lua_cpu vs_py vs_lua \
+    wall_py ours_mb py_mb lua_mb vs_py vs_lua
 cd "$here/scripts"
 for script in *.py; do
     : >"$work/ours"
@@ -93,32 +96,27 @@ for script in *.py; do
     py_cpu=$(median 2 <"$work/python")
     ours_mb=$(median 3 <"$work/ours")
     py_mb=$(median 3 <"$work/python")
-    awk -v s="$script" -v a="$ours" -v b="$py" -v c="$ours_cpu" -v d="$py_cpu" -v e="$ours_mb" -v f="$py_mb" 'BEGIN {
-        printf "%-16s %9.3f %9.3f %7.2f   %9.3f %9.3f %7.2f   %8.1f %8.1f %7.2f\n", s, a, b, (b > 0 ? a / b : 0),
-            c, d, (d > 0 ? c / d : 0), e, f, (f > 0 ? e / f : 0)
-    }'
-    awk -v a="$ours" -v b="$py" -v c="$ours_cpu" -v d="$py_cpu" -v e="$ours_mb" -v f="$py_mb" 'BEGIN {
-        if (b > 0 && d > 0 && f > 0) print a / b, c / d, e / f
-    }' >>"$work/ratios"
+    lua_cpu=0
+    lua_mb=0
     if [ -s "$work/lua" ]; then
-        printf '%s %s %s %s %s\n' "$script" "$ours_cpu" "$(median 2 <"$work/lua")" "$ours_mb" \
-            "$(median 3 <"$work/lua")" >>"$work/lua_rows"
+        lua_cpu=$(median 2 <"$work/lua")
+        lua_mb=$(median 3 <"$work/lua")
     fi
+    awk -v s="$script" -v a="$ours" -v b="$py" -v c="$ours_cpu" -v d="$py_cpu" -v l="$lua_cpu" -v e="$ours_mb" \
+        -v f="$py_mb" -v m="$lua_mb" 'function ratio(x, y) { return y > 0 ? sprintf("%7.2f", x / y) : sprintf("%7s", "-") }
+        function value(x, w) { return x > 0 ? sprintf("%" w ".3f", x) : sprintf("%" w "s", "-") }
+        BEGIN {
+            printf "%-18s %8.3f %8.3f %s %s %s   %s   %7.1f %7.1f %s %s %s\n", s, c, d, value(l, 8), ratio(c, d),
+                ratio(c, l), ratio(a, b), e, f, (m > 0 ? sprintf("%7.1f", m) : sprintf("%7s", "-")), ratio(e, f),
+                ratio(e, m)
+        }'
+    # ratios against python3 (wall, cpu, memory), then against lua (cpu, memory) where a port ran
+    awk -v a="$ours" -v b="$py" -v c="$ours_cpu" -v d="$py_cpu" -v e="$ours_mb" -v f="$py_mb" -v l="$lua_cpu" \
+        -v m="$lua_mb" 'BEGIN { if (b > 0 && d > 0 && f > 0) print a / b, c / d, e / f, (l > 0 ? c / l : 0), (m > 0 ? e / m : 0) }' \
+        >>"$work/ratios"
 done
-awk '{ n++; w += log($1); c += log($2); m += log($3) } END {
-    if (n) printf "%-16s %9s %9s %7.2f   %9s %9s %7.2f   %8s %8s %7.2f\n", "geometric mean", "", "", exp(w / n),
-        "", "", exp(c / n), "", "", exp(m / n)
+awk '{ n++; w += log($1); c += log($2); m += log($3); if ($4 > 0) { k++; lc += log($4); lm += log($5) } } END {
+    if (n) printf "%-18s %8s %8s %8s %7.2f %7s   %7.2f   %7s %7s %7s %7.2f %7s\n", "geometric mean", "", "", "",
+        exp(c / n), (k ? sprintf("%7.2f", exp(lc / k)) : "-"), exp(w / n), "", "", "", exp(m / n),
+        (k ? sprintf("%7.2f", exp(lm / k)) : "-")
 }' "$work/ratios"
-if [ -s "$work/lua_rows" ]; then
-    echo
-    printf '%-16s %9s %9s %7s   %8s %8s %7s\n' script ours_cpu lua_cpu ratio ours_mb lua_mb ratio
-    awk '{
-        printf "%-16s %9.3f %9.3f %7.2f   %8.1f %8.1f %7.2f\n", $1, $2, $3, ($3 > 0 ? $2 / $3 : 0), $4, $5,
-            ($5 > 0 ? $4 / $5 : 0)
-        if ($3 > 0) { n++; c += log($2 / $3) }
-        if ($5 > 0) { k++; m += log($4 / $5) }
-    } END {
-        printf "%-16s %9s %9s %7.2f   %8s %8s %7.2f\n", "geometric mean", "", "", (n ? exp(c / n) : 0), "", "",
-            (k ? exp(m / k) : 0)
-    }' "$work/lua_rows"
-fi

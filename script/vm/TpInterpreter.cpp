@@ -789,7 +789,7 @@ L_PARAMS : {
                 if (list->len != 0 || list->front != 1) _tp_list_clear_for_params(list);
                 tp->params = params;
                 // The level's parameter list, a block: greyed without asking what the value is.
-                if (!(list->reach & TP_REACHED)) tp_grey_block(tp, params);
+                if (!tp_is_reached(tp, list->reach)) tp_grey_block(tp, params);
                 // Where the call's result goes into the same register (the usual "PARAMS r ...; CALL r f r"),
                 // the list would only be overwritten there by the return (or by none, when an exception comes
                 // back to a handler of this frame).

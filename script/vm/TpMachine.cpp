@@ -58,6 +58,8 @@ tp_machine* tp_machine_init()
     tp->grey = NewGcList();
     tp->native_roots = NewGcList();
     tp->ticks = 0;
+    // Zero-filled blocks start unmarked.
+    tp->reached_mark = TP_REACHED;
 
     tp->regs_list = tp_make_list(tp);
     tp->regs_list.list->holds_blocks = 1;  // registers are written directly

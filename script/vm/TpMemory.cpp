@@ -10,6 +10,7 @@
 #include "script/vm/private/TpMethodCalls.h"
 #include "script/vm/private/TpSiteCache.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,18 @@ constexpr int64_t kTicksPerSurvivor = 2;
 // Values greyed while tracing one cycle, per new block the next cycle waits for: tracing a few big containers
 // is paid for by as many allocations as it takes.
 constexpr int64_t kTraceWorkPerTick = 16;
+
+// How many blocks ahead of the one it looks at the sweep asks for a block's head.
+constexpr int32_t kSweepAhead = 8;
+
+// Asks for the memory the sweep reads of a block: its reach, and for a dict the fields that freeing it reads
+// (they follow reach, but may begin the next cache line).
+void PrefetchHead(const tp_obj& v)
+{
+    __builtin_prefetch(v.block, 1);
+    if (v.type == TP_DICT)
+        __builtin_prefetch(reinterpret_cast<const char*>(v.block) + offsetof(tp_dict_block, values), 1);
+}
 
 int64_t CycleLength(const tp_machine* tp)
 {
@@ -230,7 +243,8 @@ void tp_gc_list_grow(tp_list_block* list)
 
 void tp_grey_block(tp_machine* tp, const tp_obj& v)
 {
-    static_cast<tp_block_head*>(v.block)->reach |= TP_REACHED;
+    auto* head = static_cast<tp_block_head*>(v.block);
+    head->reach = (head->reach & ~TP_REACHED) | tp->reached_mark;
     switch (v.type) {
     case TP_FNC:
         if (v.flags & TP_FNC_WAITING_NATIVE) {
@@ -355,15 +369,21 @@ void tp_gc_tick_slow(tp_machine* tp)
 void tp_gc_sweep(tp_machine* tp)
 {
     tp->sweeping = true;
-    // The unreached blocks are freed; the reached ones stay on the list, in order, unmarked for the next
-    // cycle. (A release callback that made a block would append it: the list is read afresh each time.)
+    // The unreached blocks are freed; the reached ones stay on the list, in order. Only the blocks the last
+    // sweep kept are looked at: those made since were marked when made (tp_track) and are kept without a look,
+    // since most of them are short-lived and reading their heads here would bring each one into the cache once
+    // more before the sweep that frees it. (A release callback that makes a block appends it after them: the
+    // list's length is read afresh each time.)
     tp_list_block* blocks = tp->blocks;
+    const int32_t old = tp->kept_blocks < blocks->len ? tp->kept_blocks : blocks->len;
     int32_t kept = 0;
-    for (int32_t i = 0; i < blocks->len; i++) {
+    for (int32_t i = 0; i < old; i++) {
+        // The heads lie all over the heap and most are no longer in the cache: asking for the one a few
+        // places ahead lets their misses overlap instead of each one stalling the walk in turn.
+        if (i + kSweepAhead < old) PrefetchHead(blocks->items[i + kSweepAhead]);
         const tp_obj v = blocks->items[i];
         auto* head = static_cast<tp_block_head*>(v.block);
-        if (head->reach & TP_REACHED) {
-            head->reach &= ~TP_REACHED;
+        if (tp_is_reached(tp, head->reach)) {
             blocks->items[kept++] = v;
         } else if (v.type == TP_STRING && !(head->reach & (TP_HAS_METHOD_CALLS | TP_HAS_ENTRIES | TP_HAS_SITES))) {
             // Most of what is freed: a string no table of code refers to. Its block goes straight back.
@@ -372,7 +392,11 @@ void tp_gc_sweep(tp_machine* tp)
             tp_delete(tp, v);
         }
     }
+    for (int32_t i = old; i < blocks->len; i++) blocks->items[kept++] = blocks->items[i];
     blocks->len = kept;
+    tp->kept_blocks = kept;
+    // What was reached this cycle counts as not yet reached in the next one: no mark is written.
+    tp->reached_mark ^= TP_REACHED;
     // Every block made during the cycle survives it (it was greyed when made): only the older ones that
     // survived measure the live heap.
     tp->survivors = kept > tp->made ? kept - tp->made : 0;

@@ -106,6 +106,10 @@ struct tp_machine {
     tp_pool pool;           // free small blocks and the slabs they are carved from
     int32_t cycle_ticks;    // new blocks the current cycle lasts at least (set at each sweep)
     int32_t made;           // blocks tracked since the last sweep
+    // The value of the mark bit (TP_REACHED) that means reached this cycle: 1 or 0, the other one at each sweep.
+    int32_t reached_mark;
+    // Blocks on the collector's list that the last sweep kept: those after them were made since, and marked.
+    int32_t kept_blocks;
     // Collector pauses in force (TpCollectorPause), and the ticks counted when the outermost one began.
     int32_t gc_paused;
     int32_t ticks_before_pause;
@@ -124,6 +128,12 @@ struct tp_machine {
     int32_t poll_countdown;
     uint64_t thread_tag;
 };
+
+// The block's mark says it was reached this cycle.
+__attribute__((always_inline)) inline bool tp_is_reached(const tp_machine* tp, int32_t reach)
+{
+    return ((reach ^ tp->reached_mark) & TP_REACHED) == 0;
+}
 
 // A key was added to the dict or taken away, or its keys moved to a new table: its keys get a new number
 // (TP_KEYS_UNKNOWN once the machine has none left).

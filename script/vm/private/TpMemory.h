@@ -95,9 +95,11 @@ inline void tp_gc_list_append(tp_list_block* list, const tp_obj& v)
 
 // Records a value as reached (the write barrier every store of a value into a container goes through).
 void tp_grey_block(tp_machine* tp, const tp_obj& v);
-inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
+// Inlined everywhere: the check runs at every store and read of a value, and a call for it costs as much as
+// the rest of a short instruction.
+__attribute__((always_inline)) inline void tp_grey_value(tp_machine* tp, const tp_obj& v)
 {
-    if (tp_refers_to_block(v) && !(static_cast<tp_block_head*>(v.block)->reach & TP_REACHED)) tp_grey_block(tp, v);
+    if (tp_refers_to_block(v) && !tp_is_reached(tp, static_cast<tp_block_head*>(v.block)->reach)) tp_grey_block(tp, v);
 }
 // Greys what a list, dict or function holds.
 void tp_follow_children(tp_machine* tp, const tp_obj& v);
@@ -122,12 +124,14 @@ void tp_gc_sweep(tp_machine* tp);
 void tp_delete(tp_machine* tp, const tp_obj& v);
 
 // Tracks a new block: pacing first, then the block joins the collector's list of blocks and is greyed so
-// that it survives the current cycle.
+// that it survives the current cycle (the sweep counts on every block made during the cycle being marked).
+// Greyed whatever its mark bit says: a new block's bit is whatever its maker left there, which may be the
+// value that means reached this cycle.
 inline void tp_track(tp_machine* tp, const tp_obj& v)
 {
     tp_gc_tick(tp);
     tp_gc_list_append(tp->blocks, v);
-    tp_grey_value(tp, v);
+    if (tp_refers_to_block(v)) tp_grey_block(tp, v);
 }
 
 }  // namespace tinypy

@@ -92,6 +92,9 @@ inline void* tp_pool_take(tp_pool* pool, int cls, size_t zeroed)
     const size_t size = tp_pool_size(cls);
     TP_UNPOISON(block, size);
     pool->free[cls] = block->next;
+    // The block taken was most likely out of the cache (the sweep that freed it was a while ago), and so is
+    // the next one: asked for now, it is there when the next block of the class is wanted.
+    __builtin_prefetch(block->next, 1);
     if (cls >= TP_POOL_SMALL) pool->kept -= size;
     std::memset(static_cast<void*>(block), 0, zeroed);
     return block;

@@ -11,8 +11,10 @@
 
 namespace tinypy {
 
-// Every block starts with the reach flag the collector owns: bit 0 clear while the block is not yet reached
-// this cycle, set once it is. Bit 1 marks a code string whose function bodies have method-call tables
+// Every block starts with the reach flag the collector owns: bit 0 tells whether the block was reached this
+// cycle. Which value of the bit means reached changes from each cycle to the next (tp_machine::reached_mark),
+// so that the sweep unmarks what it keeps without writing to it, and need not even read the blocks made during
+// the cycle, which were marked when they were made. Bit 1 marks a code string whose function bodies have method-call tables
 // (TpMethodCalls.h), bit 2 one whose bodies have entries (TpEntry.h), bit 3 one whose instructions lookup
 // sites remember (TpSiteCache.h): all three go when the block is freed. Bit 4 marks a dict that sites know as
 // a class (TpSiteCache.h): freeing it voids what they know of meta chains.
@@ -21,7 +23,7 @@ struct tp_block_head {
 };
 
 enum : int32_t {
-    TP_REACHED = 1,
+    TP_REACHED = 1,  // the mark bit
     TP_HAS_METHOD_CALLS = 2,
     TP_HAS_ENTRIES = 4,
     TP_HAS_SITES = 8,
@@ -94,30 +96,32 @@ struct tp_dict_entry {
 
 struct tp_layout;
 
+// The fields freeing a dict reads (its arrays and their sizes) come first, beside reach, so that the sweep finds
+// them in the cache line it reads reach from.
 struct tp_dict_block {
     int32_t reach;
+    int32_t cap;         // slots: 0, or a power of two of at least 8
+    int32_t room;        // values: room for this many
+    int32_t entry_room;  // entries there is room for
+    tp_dict_slot* slots;
+    tp_dict_entry* entries;
+    // An instance whose string keys fit a layout shared with other instances (TpLayout.h) keeps the layout
+    // and its values, in the order its keys came, instead of a table of its own: slots and entries are null
+    // then, and len, cap, mask and used are the layout's, as the table would have them. Null for every other
+    // dict.
+    tp_obj* values;
+    tp_layout* layout;
     int32_t len;     // live keys
-    int32_t cap;     // slots: 0, or a power of two of at least 8
     int32_t cursor;  // slot where iteration stands
     int32_t mask;    // cap - 1
     int32_t used;    // live or deleted slots
-    int32_t room;    // values: room for this many
     // Names the keys the dict holds and their slots: a new number from the machine at every key added or taken
     // away and at every new table (tp_dict_keys_changed), so two dicts with the same number hold the same keys
     // in the same slots. 0 for a dict that never held a key; TP_KEYS_UNKNOWN once the machine ran out of
     // numbers.
     uint32_t keys;
-    tp_dict_slot* slots;
-    tp_dict_entry* entries;
-    int32_t filled;      // entries written: the live ones and those of deleted keys
-    int32_t entry_room;  // entries there is room for
-    // An instance whose string keys fit a layout shared with other instances (TpLayout.h) keeps the layout
-    // and its values, in the order its keys came, instead of a table of its own: slots and entries are null
-    // then, and len, cap, mask and used are the layout's, as the table would have them. Null for every other
-    // dict.
-    tp_layout* layout;
-    tp_obj* values;
-    tp_obj meta;  // none, or the dict lookups fall back to
+    int32_t filled;  // entries written: the live ones and those of deleted keys
+    tp_obj meta;     // none, or the dict lookups fall back to
 };
 
 struct tp_func_block {

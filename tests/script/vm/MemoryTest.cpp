@@ -77,6 +77,29 @@ TEST_P(MemoryTest, DroppedDataIsReleasedOnceBySecondFullCollection)
     EXPECT_EQ(gReleased.count, 1);
 }
 
+// The mark bit's meaning changes at every sweep and a new block starts with whatever bit its maker left there
+// (a clone of a dict copies the dict's head): made after an even or an odd number of sweeps, a new container
+// is traced, or a value only it holds by then is freed under it. The pause keeps the incremental steps from
+// tracing the source before its value is taken away.
+TEST_P(MemoryTest, ANewContainerIsTracedWhicheverMarkMeansReached)
+{
+    for (int extraSweeps = 0; extraSweeps < 2; extraSweeps++) {
+        gReleased = {};
+        int object = 0;
+        const tp_obj source = Keep(tp_make_dict(tp));
+        tp_set(tp, source, Str("held"), NewData(tp, 31, &object));
+        for (int i = 0; i < 2 + extraSweeps; i++) tp_gc_full(tp);
+        {
+            TpCollectorPause pause(tp);
+            Keep(tp_dict_clone(tp, source));
+            tp_set(tp, source, Str("held"), tp_None);
+        }
+        tp_gc_full(tp);
+        tp_gc_full(tp);
+        EXPECT_EQ(gReleased.count, 0) << "after " << extraSweeps << " more sweeps: held by the clone alone";
+    }
+}
+
 // A returning frame leaves its registers as they are: what they held must not outlive the frame beyond the
 // next cycle.
 TEST_P(MemoryTest, DataLeftInAReturnedFramesRegistersIsReleased)

@@ -802,7 +802,14 @@ void GameApp::DebugF9()
 {
     if (!mLevelGame) return;
     LogLevelState("key", *mLevelGame);
+    LogLevelView("key", *mLevelGame);
     LogHudView("key", *mLevelGame);
+}
+
+void GameApp::TakeScreenshot()
+{
+    SexyAppBase::TakeScreenshot();
+    if (mLevelGame && IsDebugMode()) LogLevelView("screenshot", *mLevelGame);
 }
 
 void GameApp::StartLoadedGame()

@@ -111,6 +111,9 @@ public:
     virtual void DumpLevel();
     // Debug mode's F9: the open level's state record and its interface's (LevelStateDump.h) into the log.
     void DebugF9() override;
+    // Debug mode's F11: the screenshot, and with a level open the view's place on its map in the log
+    // (LevelStateDump.h), so that a test reads where the view stood in each picture.
+    void TakeScreenshot() override;
     // Reads the settings file of a level's location (sublevel 0: the main location) from the current
     // player's game-mode folder into out: "a" then "attr" elements of root/level/settings, a later one
     // overwriting an earlier one of the same name. A missing or unreadable file, or a game-mode folder

@@ -804,6 +804,7 @@ void GameApp::DebugF9()
 {
     if (!mLevelGame) return;
     LogLevelState("key", *mLevelGame);
+    LogLevelView("key", *mLevelGame);
     LogHudView("key", *mLevelGame);
 }
 
@@ -811,6 +812,7 @@ void GameApp::TakeScreenshot()
 {
     SexyAppBase::TakeScreenshot();
     if (mLevelGame && IsDebugMode()) LogHudView("screenshot", *mLevelGame);
+    if (mLevelGame && IsDebugMode()) LogLevelView("screenshot", *mLevelGame);
 }
 
 void GameApp::StartLoadedGame()

@@ -112,7 +112,8 @@ public:
     // Debug mode's F9: the open level's state record and its interface's (LevelStateDump.h) into the log.
     void DebugF9() override;
     // Debug mode's F11: the screenshot, and with it the record of what the open level's interface and its
-    // dialogs show (LevelStateDump.h), so that a test reads the texts the picture holds.
+    // dialogs show and where the view stands on its map (LevelStateDump.h), so that a test reads the texts the
+    // picture holds and where the view stood.
     void TakeScreenshot() override;
     // Reads the settings file of a level's location (sublevel 0: the main location) from the current
     // player's game-mode folder into out: "a" then "attr" elements of root/level/settings, a later one

@@ -11,6 +11,7 @@
 #include "game/level/BaseManager.h"
 #include "game/level/Game.h"
 #include "game/level/LevelBoard.h"
+#include "game/level/NCamera.h"
 #include "game/map/MapCluster.h"
 #include "game/profile/TaskSlot.h"
 #include "game/profile/UserLevelInfo.h"
@@ -106,6 +107,14 @@ void LogHudView(const char* title, Game& game)
         for (const std::string& line : DescribeDialogsView(*game.mManager)) EngineLog("%s", line.c_str());
     }
     EngineLog("<< HUD view ===");
+}
+
+void LogLevelView(const char* title, Game& game)
+{
+    const yasper::ptr<LevelBoard> board = game.GetBoard();
+    if (!board.IsValid() || !board->camera.IsValid()) return;
+    const TPoint<float> at = board->camera->GetPosition();
+    EngineLog("Level view (%s): %d,%d", title, static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
 }
 
 }  // namespace Sexy

@@ -6,6 +6,9 @@
 // save writes one just before it saves and the hand-back of a saved game one just after the load, and
 // F9 writes one at any time, so that a test compares a game before its save with the game it loads.
 //
+// Where the view stands on the current location's map (the camera's top-left map pixel) is one line,
+// "Level view (<title>): x,y": in debug mode F9 writes one and so does each screenshot taken during a level.
+//
 // What the interface shows the player (HudView.h) has a record of its own, between
 // "=== HUD view (<title>) >>" and "<< HUD view ===": in debug mode the save writes one just before it
 // saves, a loaded level one once its panels stand still (HudViewAfterLoad), F9 one at any time and F11 one
@@ -18,5 +21,6 @@ class Game;
 
 void LogLevelState(const char* title, Game& game);
 void LogHudView(const char* title, Game& game);
+void LogLevelView(const char* title, Game& game);
 
 }  // namespace Sexy

@@ -794,16 +794,20 @@ void MainWidget::MouseMove(int32_t x, int32_t y)
 void MainWidget::MouseDown(int32_t x, int32_t y, int32_t button, int32_t clickCount)
 {
     if (!mBoard.IsValid() || clickCount == 2 || clickCount == -2) return;
-    // The menu's rows changed under the pointer a moment ago (its building finished, and the menu closed or
-    // lost the row the pointer went for): the click was aimed at that row. On the map it would open what
-    // stands behind the menu or move the view; it does nothing, and its release is not taken either.
-    if (mPopupGoneTick >= 0 && mTickCounter - mPopupGoneTick < kPopupSettleTicks && mPopupGoneRect.Contains(x, y)) {
-        EngineDebugLog("Popup menu changed under the click at %d,%d: the map does not take it", x, y);
+    // A click that closes an open menu does only that: on the map it would also move the view or open what
+    // stands behind. So does a click where a menu stood until its rows changed a moment ago (its building
+    // finished, and the menu closed or lost the row the pointer went for): it was aimed at that row. Neither
+    // the press nor its release reaches the map.
+    const bool menuGone =
+        mPopupGoneTick >= 0 && mTickCounter - mPopupGoneTick < kPopupGoneTicks && mPopupGoneRect.Contains(x, y);
+    if (mPopupMenu->IsShown() || menuGone) {
+        EngineDebugLog("Popup menu %s by the click at %d,%d: the map does not take it",
+                       mPopupMenu->IsShown() ? "closed" : "just changed", x, y);
+        mPopupMenu->Hide();
         mSwallowedButton = button;
         return;
     }
     mSwallowedButton = -1;
-    if (mPopupMenu->IsShown()) mPopupMenu->Hide();
     mBoard->MouseDown(x, y, button, clickCount);
 }
 

@@ -111,8 +111,8 @@ public:
     void HidePopupMenu() override { mPopupMenu->Hide(); }
     // Shows the popup menu afresh for its item when the item's rows changed while it was open (a building
     // finished under it), its top where it stood so the rows that stay keep their places, or closes it when
-    // they cannot: true when it did either. For half a second after, a click where the menu stood before
-    // does not reach the map.
+    // they cannot: true when it did either. For a second after, a click where the menu stood before does
+    // not reach the map.
     bool RenewPopupMenu();
     bool IsPopupMenuVisible() override { return mPopupMenu->IsShown(); }
     // The help bubble counts as shown while it fades in or stands; one fading out is already going.
@@ -283,9 +283,11 @@ private:
     AvArray<AvString> mPopupRowsBefore;
     int32_t mPopupRenewedTick = -1;
     // Where the menu stood before its rows last changed (renewed or closed) and the tick it changed (-1:
-    // never): a click on the map there within kPopupSettleTicks was aimed at a row that went away under it,
-    // and the map does not take it (its press nor its release), see MouseDown.
+    // never): a click on the map there within kPopupGoneTicks was aimed at a row that went away under it,
+    // and the map does not take it (its press nor its release), see MouseDown. A second: the player sees
+    // the change and holds back a click already on its way.
     static constexpr int32_t kPopupGoneMargin = 8;
+    static constexpr int32_t kPopupGoneTicks = 100;
     TRect<int32_t> mPopupGoneRect;
     int32_t mPopupGoneTick = -1;
     int32_t mSwallowedButton = -1;

@@ -43,7 +43,6 @@
 #include "script/vm/Tinypy.h"
 #include "ui/IXmlEffectListener.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,12 +125,7 @@ public:
     using WidgetContainer::Update;
     void Update(int32_t dt);
     void UpdateSpeedCoefficients();
-    // In build mode: the camera scrolls toward an edge while the pointer rests in a band this wide along it
-    // (the screen's edge, or the inner edge of a panel standing against it beside the pointer).
-    static constexpr int32_t kEdgeScrollBand = 12;
     void UpdateEdgeScroll();
-    // Whether the pointer is in the band along the left, top, right and bottom edge.
-    std::array<bool, 4> EdgesUnderPointer();
     // Widens the camera's scroll margins so that the player can bring any part of the map out from under
     // a panel of the interface standing at an edge of the screen.
     void ScrollClearOfPanels();

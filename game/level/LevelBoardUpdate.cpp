@@ -17,7 +17,6 @@
 #include "ui/XmlEffect.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <memory>
 
@@ -166,7 +165,7 @@ namespace {
 // the screen across: a bar along the top is no reason to scroll sideways. Per side (left, top, right,
 // bottom), how far the panel reaches in from it, 0 when it does not stand against it; a panel in a corner
 // counts only for the nearer of its two edges. False for a panel off the screen.
-bool PanelReach(const TRect<int32_t>& panel, int32_t width, int32_t height, int32_t reach[4], TRect<int32_t>* onScreen)
+bool PanelReach(const TRect<int32_t>& panel, int32_t width, int32_t height, int32_t reach[4])
 {
     constexpr int32_t kSlack = 40;
     const int32_t x0 = std::max(panel.x, 0);
@@ -187,7 +186,6 @@ bool PanelReach(const TRect<int32_t>& panel, int32_t width, int32_t height, int3
         else
             reach[0] = reach[2] = 0;
     }
-    *onScreen = TRect<int32_t>(x0, y0, x1 - x0, y1 - y0);
     return true;
 }
 
@@ -204,48 +202,20 @@ void LevelBoard::ScrollClearOfPanels()
     int32_t margins[4] = {0, 0, 0, 0};
     for (const TRect<int32_t>& panel : hud->GetPanelsInView()) {
         int32_t reach[4];
-        TRect<int32_t> onScreen;
-        if (!PanelReach(panel, width, height, reach, &onScreen)) continue;
+        if (!PanelReach(panel, width, height, reach)) continue;
         for (int side = 0; side < 4; ++side) margins[side] = std::max(margins[side], reach[side]);
     }
     camera->ExtendScrollMargins(static_cast<float>(margins[0]), static_cast<float>(margins[1]),
                                 static_cast<float>(margins[2]), static_cast<float>(margins[3]));
 }
 
-std::array<bool, 4> LevelBoard::EdgesUnderPointer()
-{
-    // The map ends at the screen's edge, or where a panel stands against that edge beside the pointer, at
-    // the panel's inner edge: the pointer scrolls toward an edge only in a narrow band along it, so that
-    // aiming at a spot near the bottom of the view does not push it away.
-    const int32_t width = static_cast<int32_t>(NCamera::kScreenWidth);
-    const int32_t height = static_cast<int32_t>(NCamera::kScreenHeight);
-    int32_t edges[4] = {0, 0, 0, 0};
-    ILevelApp* app = ILevelApp::Get();
-    ILevelHud* hud = app ? app->GetHud() : nullptr;
-    if (hud) {
-        for (const TRect<int32_t>& panel : hud->GetPanelsInView()) {
-            int32_t reach[4];
-            TRect<int32_t> onScreen;
-            if (!PanelReach(panel, width, height, reach, &onScreen)) continue;
-            const bool besideAcross = mousePosition.y >= onScreen.y && mousePosition.y < onScreen.y + onScreen.height;
-            const bool besideDown = mousePosition.x >= onScreen.x && mousePosition.x < onScreen.x + onScreen.width;
-            for (int side = 0; side < 4; ++side)
-                if ((side % 2 == 0 ? besideAcross : besideDown)) edges[side] = std::max(edges[side], reach[side]);
-        }
-    }
-    return {mousePosition.x < edges[0] + kEdgeScrollBand, mousePosition.y < edges[1] + kEdgeScrollBand,
-            mousePosition.x >= width - edges[2] - kEdgeScrollBand,
-            mousePosition.y >= height - edges[3] - kEdgeScrollBand};
-}
-
 void LevelBoard::UpdateEdgeScroll()
 {
     if (!camera.IsValid()) return;
-    const std::array<bool, 4> edges = EdgesUnderPointer();
-    const bool left = edges[0];
-    const bool top = edges[1];
-    const bool right = edges[2] && !left;
-    const bool bottom = edges[3] && !top;
+    const bool left = mousePosition.x < 102;
+    const bool right = mousePosition.x > 922;
+    const bool top = mousePosition.y < 153;
+    const bool bottom = mousePosition.y > 576;
     ILevelApp* app = ILevelApp::Get();
     ILevelHud* hud = app ? app->GetHud() : nullptr;
     if (idleClock > edgeDelay && hud && hud->IsOver()) {
@@ -256,9 +226,7 @@ void LevelBoard::UpdateEdgeScroll()
                     camera->rememberedDirection.x = camera->requestedDirection.x;
                 }
                 edgeScrolling = true;
-            } else if (!camera->IsKeyScrolling(0)) {
-                // Off the edge the view stops, unless an arrow key scrolls it: the keys scroll in build
-                // mode as outside it.
+            } else {
                 camera->requestedDirection.x = 0.0f;
                 camera->position.x = std::floor(camera->position.x + 0.5f);
             }
@@ -268,14 +236,13 @@ void LevelBoard::UpdateEdgeScroll()
                     camera->rememberedDirection.y = camera->requestedDirection.y;
                 }
                 edgeScrolling = true;
-            } else if (!camera->IsKeyScrolling(1)) {
+            } else {
                 camera->requestedDirection.y = 0.0f;
                 camera->position.y = std::floor(camera->position.y + 0.5f);
             }
         }
     } else {
-        if (!camera->IsKeyScrolling(0)) camera->requestedDirection.x = 0.0f;
-        if (!camera->IsKeyScrolling(1)) camera->requestedDirection.y = 0.0f;
+        camera->requestedDirection = TPoint<float>(0.0f, 0.0f);
     }
     if (!left && !right && !top && !bottom) edgeScrolling = false;
 }

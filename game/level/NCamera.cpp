@@ -126,23 +126,12 @@ void NCamera::Update(int32_t dt)
     position.x = std::min(std::max(position.x, low[0]), high[0]);
     position.y = std::min(std::max(position.y, low[1]), high[1]);
     RoundPosition();
-    EndGlides();
     if (position != before) Notify("camera_moved");
 }
 
 void NCamera::PressDirection(int axis, float sign)
 {
     if (locked || (axis != 0 && axis != 1)) return;
-    const float now = AxisOf(position, axis);
-    if (gliding[axis] && AxisOf(requestedDirection, axis) == sign) {
-        // A tap on a tap still gliding: the next stretch starts where the last one ends.
-        tapFrom[axis] += sign * kTapTravel;
-    } else if (AxisOf(requestedDirection, axis) != sign) {
-        // A key the system repeats while it is held keeps the press's start.
-        tapFrom[axis] = now;
-    }
-    gliding[axis] = false;
-    keyHeld[axis] = true;
     Axis(requestedDirection, axis) = sign;
     Axis(rememberedDirection, axis) = sign;
     NoteRequests();
@@ -184,39 +173,10 @@ float NCamera::ScrollHigh(int axis) const
 void NCamera::ReleaseDirection(int axis)
 {
     if (axis != 0 && axis != 1) return;
-    keyHeld[axis] = false;
-    const float sign = AxisOf(requestedDirection, axis);
-    const float travelled = (AxisOf(position, axis) - tapFrom[axis]) * sign;
-    if (sign != 0.0f && !locked && travelled < kTapTravel && !AtEdge(axis, sign)) {
-        gliding[axis] = true;
-        return;
-    }
-    gliding[axis] = false;
+    // The remembered direction stays: the view brakes along it to a stop.
     Axis(requestedDirection, axis) = 0.0f;
     Axis(position, axis) = RoundHalfUp(AxisOf(position, axis));
     NoteRequests();
-}
-
-void NCamera::EndGlides()
-{
-    for (int axis = 0; axis < 2; ++axis) {
-        if (!gliding[axis]) continue;
-        const float sign = AxisOf(requestedDirection, axis);
-        if (sign == 0.0f) {
-            gliding[axis] = false;
-            continue;
-        }
-        if ((AxisOf(position, axis) - tapFrom[axis]) * sign >= kTapTravel || AtEdge(axis, sign)) {
-            gliding[axis] = false;
-            Axis(requestedDirection, axis) = 0.0f;
-        }
-    }
-}
-
-bool NCamera::AtEdge(int axis, float sign) const
-{
-    const float now = AxisOf(position, axis);
-    return sign < 0.0f ? now <= std::min(ScrollLow(axis), ScrollHigh(axis)) : now >= ScrollHigh(axis);
 }
 
 void NCamera::MoveTo(float x, float y, bool forced)

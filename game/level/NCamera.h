@@ -9,9 +9,8 @@
 // removed without a new one starting (a jump, or a forced move too short to start a tween), so the
 // camera never stays locked without a running move.
 //
-// An arrow key pressed and let go at once still moves the view a useful stretch: a press released before
-// the view has travelled kTapTravel keeps the scroll going until it has, at the same acceleration, and then
-// brakes as a held key's release does. A held key scrolls as it always did.
+// An arrow key scrolls its axis while it is held; its release stops the axis, and the view brakes to a
+// stop.
 //
 // The player's own scrolling (keys, the screen's edge, a drag) may take the view past the world's edges by
 // the scroll margins, so that what lies under a fixed panel of the interface at an edge can be brought out
@@ -42,8 +41,6 @@ public:
     // Moves over a shorter approximate distance are not made.
     static constexpr float kMinMoveDistance = 50.0f;
     static constexpr int32_t kMoveTime = 400;
-    // The least a tap of an arrow key moves the view, in pixels, before it brakes.
-    static constexpr float kTapTravel = 160.0f;
 
     NCamera();
     ~NCamera() override;
@@ -66,11 +63,8 @@ public:
 
     // An arrow key down: axis 0 (x) or 1 (y) scrolls toward sign (-1 or +1); ignored while locked.
     void PressDirection(int axis, float sign);
-    // Its release: the axis stops (and brakes), unless the press was a tap that has not yet moved the
-    // view kTapTravel, which the scroll goes on to cover first.
+    // Its release: the axis asks for no more scrolling (the view brakes) and stands on a whole pixel.
     void ReleaseDirection(int axis);
-    // Whether an arrow key scrolls the axis now: held down, or a released tap still gliding.
-    bool IsKeyScrolling(int axis) const { return (axis == 0 || axis == 1) && (keyHeld[axis] || gliding[axis]); }
 
     // Message systems told of "camera_moved" (not owned).
     void AddListener(NMsgSystem* listener);
@@ -114,10 +108,6 @@ private:
     // Removes the running move; the lock goes with it.
     void StopMove();
     void Notify(const char* name);
-    // A tap's glide that has covered its stretch, reached the world's edge or lost its direction to
-    // another request stops.
-    void EndGlides();
-    bool AtEdge(int axis, float sign) const;
     // The view stands at the world's own edge on that axis toward sign, or past it.
     bool AtWorldEdge(int axis, float sign) const;
     // A scroll request that changed on an axis decides whether it may go past the world's edge.
@@ -135,10 +125,6 @@ private:
     AvArray<NMsgSystem*> listeners;
     NMsgSystem messages;
     NSignalsSystem signals;
-    // Per axis: where the current press's stretch is counted from, and whether a released tap glides on.
-    float tapFrom[2] = {0.0f, 0.0f};
-    bool gliding[2] = {false, false};
-    bool keyHeld[2] = {false, false};
     // How far past the left, top, right and bottom edge of the world the player may scroll.
     float scrollMargins[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     // Per axis: the scroll direction last seen requested, and whether that scroll may enter the margin.

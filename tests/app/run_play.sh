@@ -39,6 +39,14 @@ in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 
   "HUD button: idBuildings" "switch_to_build_mode - well" "Building placed: well" "Workers sent: 1 to well" \
   "=== Level state (before save) >>" \
   "=== Save started (1, 1) ===" "=== Save completed (1, 1) ==="
+# The click on open ground that closed the headquarters' menu left the view where it stood: the view of
+# the screenshot before the click and of the one after it.
+closed=$(grep -n -m 1 -F "Popup menu closed by the click at 700,600" "$home/play.log" | cut -d: -f1 || true)
+[ -n "$closed" ] || fail "the click on open ground did not close the headquarters' menu"
+view_before=$(head -n "$closed" "$home/play.log" | grep -F "Level view (screenshot): " | tail -n 1 | sed 's/^.*: //' || true)
+view_after=$(tail -n "+$closed" "$home/play.log" | grep -m 1 -F "Level view (screenshot): " | sed 's/^.*: //' || true)
+[ -n "$view_before" ] && [ "$view_before" = "$view_after" ] ||
+  fail "the click that closed the menu moved the view from ${view_before:-nowhere} to ${view_after:-nowhere}"
 # The shop took the well's price as it sent the board into build mode; the placed well kept it.
 in_order "$home/play.log" "HUD button: idBuildings" "Price reserved: well" "Building placed: well"
 [ -f "$data/save_TESTER.dat" ] || fail "no saved game after the save"

@@ -380,9 +380,10 @@ TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsTha
 }
 
 // A menu whose building finishes while the pointer goes for its Cancel: the menu closes, or loses the row,
-// under the pointer. For half a second a click where the menu stood is taken by neither the map's press nor
-// its release (it opened the menu of the house behind it, or moved the view); a click elsewhere is, and so is
-// the same click later.
+// under the pointer. A click where the menu stood is taken by neither the map's press nor its release (it
+// opened the menu of the house behind it, or moved the view): while the shrunk menu stands, any click only
+// closes it; for a second after the menu closed, one where it stood does nothing. Elsewhere, and later, a
+// click on the map is taken.
 TEST(PopupMenuTest, AClickWhereAMenuJustLostItsRowsDoesNotReachTheMap)
 {
     struct Case {
@@ -414,19 +415,28 @@ TEST(PopupMenuTest, AClickWhereAMenuJustLostItsRowsDoesNotReachTheMap)
         };
         const std::vector<std::string> none;
         const std::string where = c.shownAfter ? "menu shrunk" : "menu closed";
+        const std::vector<std::string> away{"down:900,700:1:1", "up:900,700:1:1"};
+        const std::string at = std::to_string(x) + "," + std::to_string(cancelY);
+        const std::vector<std::string> there{"down:" + at + ":1:1", "up:" + at + ":1:1"};
 
         world.SetIds(c.rowsAfter);
         world.Ticks(10);
         ASSERT_EQ(menu.IsShown(), c.shownAfter) << where;
+        if (c.shownAfter) {
+            // Long after the change the shrunk menu still stands: the click on Cancel's place closes it only.
+            world.Ticks(200);
+            EXPECT_EQ(click(x, cancelY), none) << where << ": the click closes the menu";
+            EXPECT_FALSE(menu.IsShown()) << where;
+            EXPECT_EQ(click(x, cancelY), there) << where << ": the next click is the map's";
+            world.hud->ReleaseBoard();
+            continue;
+        }
         EXPECT_EQ(click(x, cancelY), none) << where;
-        EXPECT_EQ(click(900, 700), (std::vector<std::string>{"down:900,700:1:1", "up:900,700:1:1"}))
-            << where << ": away from the menu a click is taken";
-        world.Ticks(20);
-        EXPECT_EQ(click(x, cancelY), none) << where << ": still within half a second";
-        world.Ticks(30);
-        const std::string at = std::to_string(x) + "," + std::to_string(cancelY);
-        EXPECT_EQ(click(x, cancelY), (std::vector<std::string>{"down:" + at + ":1:1", "up:" + at + ":1:1"}))
-            << where << ": half a second on";
+        EXPECT_EQ(click(900, 700), away) << where << ": away from the menu a click is taken";
+        world.Ticks(85);
+        EXPECT_EQ(click(x, cancelY), none) << where << ": still within the second";
+        world.Ticks(15);
+        EXPECT_EQ(click(x, cancelY), there) << where << ": a second on";
         world.hud->ReleaseBoard();
     }
 }

@@ -124,15 +124,25 @@ TEST(MainWidgetTest, InputReachesTheBoardOnlyOnceBoundAndNeverAsADoubleClickOrPa
     EXPECT_TRUE(hud.IsPopupMenuVisible()) << "a double click does not reach the menu";
     EXPECT_TRUE(recorded->calls.empty()) << "keys stop at the open menu, double clicks everywhere";
 
+    // The click that closes the menu does only that: neither its press nor its release reaches the board.
     hud.MouseDown(10, 20, 1, 1);
     EXPECT_FALSE(hud.IsPopupMenuVisible());
     hud.KeyDown(27);
     hud.KeyChar(u'a');
     hud.MouseDrag(7, 8);
     hud.MouseUp(10, 20, 1, 1);
+    hud.MouseDown(10, 20, 1, 1);
+    hud.MouseUp(10, 20, 1, 1);
     hud.MouseLeave();
     EXPECT_EQ(recorded->calls,
-              (std::vector<std::string>{"down:10,20:1:1", "key:27", "char:97", "move:7,8", "up:10,20:1:1", "leave"}));
+              (std::vector<std::string>{"key:27", "char:97", "move:7,8", "down:10,20:1:1", "up:10,20:1:1", "leave"}));
+    // So with the right button, whose release would move the view too.
+    recorded->calls.clear();
+    hud.ShowPopupMenu(yasper::ptr<Sexy::CoreItem>(), {5.0f, 6.0f});
+    hud.MouseDown(400, 300, -1, -1);
+    hud.MouseUp(400, 300, -1, -1);
+    EXPECT_FALSE(hud.IsPopupMenuVisible());
+    EXPECT_TRUE(recorded->calls.empty());
     hud.ReleaseBoard();
 }
 

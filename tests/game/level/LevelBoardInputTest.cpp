@@ -358,20 +358,20 @@ TEST(LevelBoardInput, ArrowKeysSteerUnlessAMoveRunsAndTheirReleaseAlwaysStops)
     EXPECT_FLOAT_EQ(camera.requestedDirection.x, 1.0f);
     EXPECT_FLOAT_EQ(camera.requestedDirection.y, 1.0f);
     EXPECT_FLOAT_EQ(camera.rememberedDirection.x, 1.0f);
-    // Held past a tap's stretch, either key of an axis lets it go at once.
-    camera.position = TPoint<float>(100.0f + NCamera::kTapTravel + 0.6f, 50.0f + NCamera::kTapTravel + 0.2f);
+    // Either key of an axis lets it go, the view on a whole pixel; it brakes along the remembered direction.
+    camera.position = TPoint<float>(100.6f, 50.2f);
     board.KeyUp(0);
     board.KeyUp(1);
     EXPECT_FLOAT_EQ(camera.requestedDirection.x, 0.0f);
     EXPECT_FLOAT_EQ(camera.requestedDirection.y, 0.0f);
     EXPECT_FLOAT_EQ(camera.rememberedDirection.x, 1.0f);
-    EXPECT_FLOAT_EQ(camera.position.x, 101.0f + NCamera::kTapTravel);
-    EXPECT_FLOAT_EQ(camera.position.y, 50.0f + NCamera::kTapTravel);
+    EXPECT_FLOAT_EQ(camera.position.x, 101.0f);
+    EXPECT_FLOAT_EQ(camera.position.y, 50.0f);
 
-    // A tap goes on until it has moved the view its stretch; then it brakes and stops.
+    // A tap asks for no scrolling once let go: the view brakes where it stands.
     board.KeyDown(0);
     board.KeyUp(0);
-    EXPECT_FLOAT_EQ(camera.requestedDirection.x, -1.0f);
+    EXPECT_FLOAT_EQ(camera.requestedDirection.x, 0.0f);
     for (int t = 0; t < 200; ++t) camera.Update(10);
     EXPECT_FLOAT_EQ(camera.requestedDirection.x, 0.0f);
     EXPECT_EQ(camera.speed, 0.0f);
@@ -492,75 +492,53 @@ TEST(LevelBoardInput, TheViewScrollsFarEnoughThatNoPartOfTheMapStaysUnderAPanelA
     }
 }
 
-// The arrow keys scroll in build mode as outside it: the edge scroll, with the pointer away from every
-// edge, stops only the scroll it started itself.
-TEST(LevelBoardInput, InBuildModeTheArrowKeysScrollTheViewWithThePointerAwayFromTheEdges)
+// In build mode the pointer scrolls the view in the zones along the screen's edges (x < 102, x > 922,
+// y < 153, y > 576); anywhere else the edge scroll stops the axis, an arrow key's scroll with it.
+TEST(LevelBoardInput, InBuildModeThePointerScrollsInTheEdgeZonesAndStopsTheAxisElsewhere)
 {
     InputWorld world;
     LevelBoard& board = *world.board;
     NCamera& camera = *board.camera;
-    board.SetGameState("game_build");
-    board.states.Update(0);
-    board.mousePosition = TPoint<int32_t>(500, 400);
-    camera.position = TPoint<float>(2000.0f, 2000.0f);
-    const auto step = [&] {
-        board.idleClock = board.edgeDelay + 10;
-        board.UpdateEdgeScroll();
-        return std::to_string(int(camera.requestedDirection.x)) + "," +
-               std::to_string(int(camera.requestedDirection.y));
-    };
-    board.KeyDown(KKeyIndex::kDown);
-    EXPECT_EQ(step(), "0,1") << "Down held, over the map";
-    board.KeyDown(KKeyIndex::kLeft);
-    EXPECT_EQ(step(), "-1,1") << "Left held too";
-    board.idleClock = 0;
-    board.UpdateEdgeScroll();
-    EXPECT_EQ(step(), "-1,1") << "the pointer just moved";
-    // Released: a tap glides on its stretch, a held key that travelled it stops; either way the edge scroll
-    // then stops the axis again.
-    camera.position = TPoint<float>(1800.0f, 2200.0f);
-    board.KeyUp(KKeyIndex::kDown);
-    board.KeyUp(KKeyIndex::kLeft);
-    EXPECT_EQ(step(), "0,0") << "both released after a long scroll";
-}
-
-TEST(LevelBoardInput, InBuildModeOnlyANarrowBandAlongTheEdgeOrAPanelAgainstItScrollsTheView)
-{
-    InputWorld world;
-    LevelBoard& board = *world.board;
-    NCamera& camera = *board.camera;
-    // The foreman's panel in the bottom left corner (counted for the bottom, its nearer edge), a resource
-    // box at the top left and the rival's panel against the right edge.
-    world.app.hud.panels = {TRect<int32_t>(0, 650, 408, 118), TRect<int32_t>(10, 2, 118, 36),
-                            TRect<int32_t>(725, 45, 295, 120)};
     const struct {
         const char* name;
         int32_t x, y;
         TPoint<float> direction;
     } cases[] = {
-        {"aiming low in the view, well above the bottom edge", 600, 590, {0.0f, 0.0f}},
-        {"just above the band at the bottom", 600, 755, {0.0f, 0.0f}},
-        {"at the bottom edge", 600, 760, {0.0f, 1.0f}},
-        {"above the corner panel's inner edge", 200, 640, {0.0f, 1.0f}},
-        {"as high beside no panel", 600, 640, {0.0f, 0.0f}},
-        {"near the left edge", 90, 300, {0.0f, 0.0f}},
-        {"at the left edge", 5, 300, {-1.0f, 0.0f}},
-        {"at the right edge", 1020, 300, {1.0f, 0.0f}},
-        {"beside the rival's panel", 715, 100, {1.0f, 0.0f}},
-        {"near the top", 300, 140, {0.0f, 0.0f}},
-        {"at the top edge", 300, 5, {0.0f, -1.0f}},
-        {"under the resource box", 60, 45, {0.0f, -1.0f}},
+        {"in the middle", 500, 400, {0.0f, 0.0f}},
+        {"at x 101", 101, 400, {-1.0f, 0.0f}},
+        {"at x 102", 102, 400, {0.0f, 0.0f}},
+        {"at x 922", 922, 400, {0.0f, 0.0f}},
+        {"at x 923", 923, 400, {1.0f, 0.0f}},
+        {"at y 152", 500, 152, {0.0f, -1.0f}},
+        {"at y 153", 500, 153, {0.0f, 0.0f}},
+        {"at y 576", 500, 576, {0.0f, 0.0f}},
+        {"at y 577", 500, 577, {0.0f, 1.0f}},
         {"in the top left corner", 3, 3, {-1.0f, -1.0f}},
+        {"in the bottom right corner", 1000, 700, {1.0f, 1.0f}},
     };
     board.SetGameState("game_build");
     board.states.Update(0);
-    for (const auto& c : cases) {
-        camera.requestedDirection = TPoint<float>(0.0f, 0.0f);
-        board.mousePosition = TPoint<int32_t>(c.x, c.y);
-        board.idleClock = board.edgeDelay + 10;
-        board.UpdateEdgeScroll();
-        const auto text = [](TPoint<float> d) { return std::to_string(int(d.x)) + "," + std::to_string(int(d.y)); };
-        EXPECT_EQ(text(camera.requestedDirection), text(c.direction)) << c.name << " (" << c.x << ", " << c.y << ")";
-        EXPECT_EQ(board.edgeScrolling, c.direction.x != 0.0f || c.direction.y != 0.0f) << c.name;
+    const auto text = [](TPoint<float> d) { return std::to_string(int(d.x)) + "," + std::to_string(int(d.y)); };
+    for (const bool keys : {false, true}) {
+        for (const auto& c : cases) {
+            camera.requestedDirection = TPoint<float>(0.0f, 0.0f);
+            // Both arrow keys held: the edge scroll decides each axis all the same.
+            if (keys) {
+                board.KeyDown(KKeyIndex::kDown);
+                board.KeyDown(KKeyIndex::kLeft);
+            }
+            board.mousePosition = TPoint<int32_t>(c.x, c.y);
+            board.idleClock = board.edgeDelay + 10;
+            board.UpdateEdgeScroll();
+            EXPECT_EQ(text(camera.requestedDirection), text(c.direction))
+                << c.name << (keys ? ", arrow keys held" : "");
+            EXPECT_EQ(board.edgeScrolling, c.direction.x != 0.0f || c.direction.y != 0.0f) << c.name;
+        }
     }
+    // Too soon after the pointer moved, nothing scrolls, the keys' scroll no more than the edge's.
+    board.KeyDown(KKeyIndex::kDown);
+    board.mousePosition = TPoint<int32_t>(5, 400);
+    board.idleClock = 0;
+    board.UpdateEdgeScroll();
+    EXPECT_EQ(text(camera.requestedDirection), "0,0");
 }

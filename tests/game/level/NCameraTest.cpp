@@ -164,88 +164,48 @@ TEST_F(CameraTest, ArrowReachesFullSpeedAndStopsWithinAQuarterSecond)
 
 // How far a key's press moves the view along x once it has stopped, from x = 1000: the press held for
 // heldMs, let go, and the camera run until it stands.
-struct TapCase {
+struct PressCase {
     const char* what;
     int heldMs;
     float least;
     float most;
 };
 
-TEST_F(CameraTest, ATappedArrowMovesAUsefulStretchAndAHeldOneStopsOnRelease)
+TEST_F(CameraTest, AnArrowScrollsOnlyWhileHeldAndItsReleaseBrakesTheView)
 {
-    const float tap = NCamera::kTapTravel;
-    // A tap glides to its stretch and brakes from there (some 30 px more); a press held past the stretch
-    // stops where it is let go, as it always did: 1 s at 800 px/s each second is 400 px, plus the brake.
-    const TapCase cases[] = {
-        {"let go at once", 0, tap, tap + 40.0f},
-        {"let go after 200 ms", 200, tap, tap + 40.0f},
+    // The speed grows 800 px/s each second and runs down 4000 px/s each second once the key is up: a press
+    // let go at once moves nothing, 200 ms some 16 px and 3 of braking, a second 400 px and 80 of braking.
+    const PressCase cases[] = {
+        {"let go at once", 0, 0.0f, 0.0f},
+        {"let go after 200 ms", 200, 10.0f, 30.0f},
         {"held a second", 1000, 400.0f, 500.0f},
     };
-    for (const TapCase& c : cases) {
+    for (const PressCase& c : cases) {
         SCOPED_TRACE(c.what);
         camera.SetPosition(1000.0f, 1000.0f);
         camera.speed = 0.0f;
         camera.PressDirection(0, 1.0f);
+        EXPECT_EQ(camera.requestedDirection.x, 1.0f);
         Run(c.heldMs);
         camera.ReleaseDirection(0);
-        if (c.heldMs >= 1000) EXPECT_EQ(camera.requestedDirection.x, 0.0f);
+        EXPECT_EQ(camera.requestedDirection.x, 0.0f) << "the release asks for no more scrolling";
+        EXPECT_EQ(camera.rememberedDirection.x, 1.0f) << "the view brakes along its direction";
         Run(2000);
         EXPECT_EQ(camera.speed, 0.0f);
-        EXPECT_EQ(camera.requestedDirection.x, 0.0f);
         EXPECT_GE(camera.GetPosition().x - 1000.0f, c.least);
         EXPECT_LE(camera.GetPosition().x - 1000.0f, c.most);
         EXPECT_EQ(camera.GetPosition().y, 1000.0f);
     }
-}
-
-TEST_F(CameraTest, TapsAddUpRepeatsKeepTheStartAndEdgesAndMovesEndAGlide)
-{
-    const float tap = NCamera::kTapTravel;
-    // Two taps in a row: the second stretch starts where the first one ends.
+    // Two quick presses in a row add up to no more than two short scrolls.
     camera.SetPosition(1000.0f, 1000.0f);
-    camera.PressDirection(1, -1.0f);
-    camera.ReleaseDirection(1);
-    Run(100);
-    camera.PressDirection(1, -1.0f);
-    camera.ReleaseDirection(1);
-    Run(3000);
-    EXPECT_LE(camera.GetPosition().y, 1000.0f - 2.0f * tap);
-    // The longer glide brakes from a higher speed: some 60 px.
-    EXPECT_GE(camera.GetPosition().y, 1000.0f - 2.0f * tap - 80.0f);
-
-    // The system's repeats of a held key are no new taps: the stretch counts from the first press.
-    camera.SetPosition(1000.0f, 1000.0f);
-    camera.PressDirection(0, -1.0f);
-    Run(300);
-    camera.PressDirection(0, -1.0f);
-    camera.ReleaseDirection(0);
+    for (int press = 0; press < 2; ++press) {
+        camera.PressDirection(1, -1.0f);
+        Run(100);
+        camera.ReleaseDirection(1);
+    }
     Run(2000);
-    EXPECT_LE(camera.GetPosition().x, 1000.0f - tap);
-    EXPECT_GE(camera.GetPosition().x, 1000.0f - tap - 40.0f);
-
-    // At the world's edge the tap ends at once, and near it the glide stops there, asking no more.
-    camera.SetPosition(0.0f, 1000.0f);
-    camera.PressDirection(0, -1.0f);
-    camera.ReleaseDirection(0);
-    EXPECT_EQ(camera.requestedDirection.x, 0.0f);
-    camera.SetPosition(30.0f, 1000.0f);
-    camera.PressDirection(0, -1.0f);
-    camera.ReleaseDirection(0);
-    Run(2000);
-    EXPECT_EQ(camera.GetPosition().x, 0.0f);
-    EXPECT_EQ(camera.requestedDirection.x, 0.0f);
-
-    // A move started during the glide takes the view; the tap asks nothing after it.
-    camera.SetPosition(1000.0f, 1000.0f);
-    camera.PressDirection(0, 1.0f);
-    camera.ReleaseDirection(0);
-    Run(100);
-    camera.MoveTo(2512.0f, 1384.0f, false);
-    Run(1000);
-    EXPECT_EQ(camera.GetPosition().x, 2000.0f);
-    EXPECT_EQ(camera.requestedDirection.x, 0.0f);
-    Run(500);
-    EXPECT_EQ(camera.GetPosition().x, 2000.0f);
+    EXPECT_GE(camera.GetPosition().y, 1000.0f - 20.0f);
+    EXPECT_LT(camera.GetPosition().y, 1000.0f);
 }
 
 TEST_F(CameraTest, DiagonalScrollsAtTheStraightSpeed)

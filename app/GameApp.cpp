@@ -536,6 +536,12 @@ void GameApp::OnClose()
         board->RequestClose();
         return;
     }
+    // The menus ask the question their Exit button asks: a close is no quieter way out than Exit. Before
+    // the menus are up (the logo, the loading screen) there is nothing to ask with.
+    if (mDialogsMgr.IsValid() && !IsShuttingDown()) {
+        mDialogsMgr->AskToClose();
+        return;
+    }
     CloseWithoutAsking();
 }
 

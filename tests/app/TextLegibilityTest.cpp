@@ -659,6 +659,9 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                     if (entry.first == "LevelFailedDlg" && id == "reason") text->SetText(Text("UI_LEVEL_FAILED_RIVAL"));
                     // The players dialog's longest word under its buttons: why Cancel is grey.
                     if (entry.first == "PlayersDlg" && id == "note") text->SetText(Text("UI_PLAYER_NEEDED"));
+                    // The close question's longer form, in a level: what leaving loses.
+                    if (entry.first == "ConfirmExitDlg" && id == "question")
+                        text->SetText(Text("UI_CONFIRM_EXIT_LEVEL"));
                     // The won level's count as its script writes it, with what gems are for.
                     if (entry.first == "LevelCompleteDlg" && id == "stats")
                         text->SetText(Text("UI_ALL_TASKS_DONE") + u"\n" + Text("UI_BUILT") + u" 2   " +

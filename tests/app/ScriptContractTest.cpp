@@ -3922,7 +3922,8 @@ TEST(ScriptContractTest, ThePlayersDialogTakesBackWhatItSaidOfAChangedName)
              "UI_PLAYER_NONE_YET;type:A UI_PLAYER_NONE_YET A;refused UI_PLAYER_NAME_RULE A;"
              "same UI_PLAYER_NAME_RULE A;type:AB UI_PLAYER_NAME_RULE AB;type: UI_PLAYER_NONE_YET ;"},
             {"ANN,BORIS|refused,type:C", "UI_PLAYER_NEEDED;refused UI_PLAYER_NAME_RULE ;type:C UI_PLAYER_NAME_RULE C;"},
-            {"*ANN,BORIS|refused,type:C,new:C", "-;refused UI_PLAYER_NAME_RULE ;type:C UI_PLAYER_NAME_RULE C;new:C - ;"},
+            {"*ANN,BORIS|refused,type:C,new:C",
+             "-;refused UI_PLAYER_NAME_RULE ;type:C UI_PLAYER_NAME_RULE C;new:C - ;"},
         });
 }
 

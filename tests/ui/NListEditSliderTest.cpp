@@ -378,9 +378,8 @@ TEST_F(ListEditSliderTest, InADialogTheyArePlacedAndReportToTheDialog)
     manager.MouseMove(110 + 29, 230);
     manager.MouseDown(110 + 29, 230, 1);
     manager.MouseUp(110 + 29, 230, 1);
-    EXPECT_EQ(dialog.events,
-              (std::vector<std::string>{"clicked players 1 1", "text name zed", "keycode enter",
-                                        "slider volume 0.250000"}));
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"clicked players 1 1", "text name zed", "keycode enter",
+                                                       "slider volume 0.250000"}));
 
     // Ids that name no list select nothing.
     dialog.NDialog::ListClicked("ok", 0, 1);

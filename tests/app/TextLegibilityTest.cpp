@@ -668,6 +668,11 @@ TEST_F(TextLegibility, EverySampleDialogInEveryStateAndLanguage)
                                       Text("UI_REPAIRED") + u" 1\n" + Text("UI_GEMS") + u" 1   " + Text("UI_GEMS_ALL") +
                                       u" 3\n" + Text("UI_GEMS_ABOUT"));
                 }
+                // The options' language button names the language in use.
+                if (auto* button = dynamic_cast<NButton*>(control.get());
+                    button && entry.first == "OptionsDlg" && control->GetXmlControl()->GetId() == "BtnLanguage")
+                    button->mLabel = Text("UI_LANGUAGE") + u": " +
+                                     Text(Language() == "en" ? "LANGUAGE_NAME_EN" : "LANGUAGE_NAME_RU");
                 if (auto* bar = dynamic_cast<NProgressBar*>(control.get())) {
                     bar->SetProgress(0.5f);
                     // The pause menu's bars carry what the level's script writes on them.

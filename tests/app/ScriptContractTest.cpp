@@ -4513,11 +4513,12 @@ def keys(argument):
             pass
 
         def Edit_GetText(self, id):
-            return typed
+            return self.typed
 
     text = ''
     for key in ['enter', 'escape']:
         dlg = Fake(name)
+        dlg.typed = typed
         dlg.on_msg('on_command', '', 'keycode', {'param': key})
         text = text + key + ' ' + dlg.pressed + ';'
     return text

@@ -248,11 +248,16 @@ void DialogsMgr::AllowSingleDialogs(bool allow)
 void DialogsMgr::TryToClose()
 {
     if (mSaveAllowed) {
-        CallScript("Show_try_to_close_dlg");
+        AskToClose();
         return;
     }
     KMiscTools::pause(100, false);
     if (mApp) mApp->Shutdown();
+}
+
+void DialogsMgr::AskToClose()
+{
+    CallScript("Show_try_to_close_dlg");
 }
 
 void DialogsMgr::PrepareSerialization()

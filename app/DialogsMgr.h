@@ -60,6 +60,8 @@ public:
     void CloseDialog(TPDialog* dialog);
     void AllowSingleDialogs(bool allow);
     void TryToClose();
+    // The script's question before the program ends ("Show_try_to_close_dlg"): in a level, or at the menus.
+    void AskToClose();
 
     // The dialogs that wait to be shown, around saving and loading a level: the script's list goes to
     // the level script's "Set_awaiting_dlg_info" of module "level_board", and back from its

@@ -538,6 +538,12 @@ void GameApp::OnClose()
         board->RequestClose();
         return;
     }
+    // The menus ask the question their Exit button asks: a close is no quieter way out than Exit. Before
+    // the menus are up (the logo, the loading screen) there is nothing to ask with.
+    if (mDialogsMgr.IsValid() && !IsShuttingDown()) {
+        mDialogsMgr->AskToClose();
+        return;
+    }
     CloseWithoutAsking();
 }
 
@@ -811,8 +817,9 @@ void GameApp::DebugF9()
 void GameApp::TakeScreenshot()
 {
     SexyAppBase::TakeScreenshot();
-    if (mLevelGame && IsDebugMode()) LogHudView("screenshot", *mLevelGame);
-    if (mLevelGame && IsDebugMode()) LogLevelView("screenshot", *mLevelGame);
+    if (!mLevelGame || !IsDebugMode()) return;
+    LogLevelView("screenshot", *mLevelGame);
+    LogHudView("screenshot", *mLevelGame);
 }
 
 void GameApp::StartLoadedGame()

@@ -80,8 +80,8 @@ public:
     std::u16string GetCurrentUserName() override;
     // The framework's close request.
     void OnCloseRequest() override { OnClose(); }
-    // In a level the board's close request (which ends in the dialog manager's TryToClose); otherwise a
-    // 100 ms wait and shutdown.
+    // In a level the board's close request (which ends in the dialog manager's TryToClose); at the menus
+    // the dialog manager's question; before the menus are up a 100 ms wait and shutdown.
     void OnClose();
     // Mouse input waits while the sublevel fade runs.
     bool IsInputBlocked() override { return mSublevelFadeRunning; }

@@ -21,12 +21,13 @@ NEdit::NEdit(const std::string& id, const yasper::ptr<XmlStyle>& style) : EditWi
 
 NEdit::~NEdit() = default;
 
-// The keys the field has no use for are its dialog's: Escape closes a dialog, the arrows move through its
-// list, while the field keeps the focus for typing.
+// The keys the field has no use for are its dialog's: Return and Escape press the dialog's buttons, the
+// arrows move through its list, while the field keeps the focus for typing.
 void NEdit::KeyDown(int32_t key)
 {
     EditWidget::KeyDown(key);
-    if (key != KKeyIndex::kUp && key != KKeyIndex::kDown && key != KKeyIndex::kEscape) return;
+    if (key != KKeyIndex::kUp && key != KKeyIndex::kDown && key != KKeyIndex::kEscape && key != KKeyIndex::kReturn)
+        return;
     if (Widget* dialog = parent ? parent->GetWidget() : nullptr) dialog->KeyDown(key);
 }
 

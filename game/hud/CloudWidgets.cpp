@@ -12,6 +12,7 @@
 #include "game/level/ILevelApp.h"
 #include "game/level/LevelBoard.h"
 #include "script/bridge/IBridgeHost.h"
+#include "script/bridge/RichText.h"
 #include "script/services/NMsgSystem.h"
 
 #include <algorithm>
@@ -190,6 +191,18 @@ void CloudWidget::SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTim
         mBlue = true;
     }
     mDisplayTime = displayTime;
+    mKind = kind;
+    mSource = AvString();
+    LayOutText(text);
+    const int32_t top = above ? y - textBox.boxHeight : y;
+    Resize(x, top, GetContentWidth(), GetContentHeight());
+    mFollowing = false;
+    WidgetMotion::SetAway(this, false);
+}
+
+void CloudWidget::LayOutText(const std::u16string& text)
+{
+    const int32_t kind = mKind;
     mText = GetLanguageString("COLOR_CLOUD_TEXT") + ExpandLineBreaks(text);
     textBox.minWidth = CelWidthOf(mNormalImage);
     textBox.maxWidth = textBox.minWidth;
@@ -212,10 +225,30 @@ void CloudWidget::SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTim
         textBox.boxHeight =
             ((textBox.boxHeight + mShape.bodyEdge) * mShape.tailShare + mShape.tailShare - 2) / (mShape.tailShare - 1);
     LeaveRoomForTail(tailUp && kind >= 0 && kind <= 1);
-    const int32_t top = above ? y - textBox.boxHeight : y;
-    Resize(x, top, GetContentWidth(), GetContentHeight());
-    mFollowing = false;
-    WidgetMotion::SetAway(this, false);
+}
+
+std::u16string CloudWidget::TextOf(const AvString& textId)
+{
+    const bool code = !textId.empty() && textId[0] == '#';
+    return code ? RichCodeToText(textId) : GetLanguageString(textId.c_str());
+}
+
+void CloudWidget::ShowText(int32_t kind, int32_t x, int32_t y, int32_t displayTime, bool above, const AvString& textId)
+{
+    SetKind(kind, x, y, displayTime, above, TextOf(textId));
+    mSource = textId;
+}
+
+// The text of the new language, laid out again where the cloud stands: a cloud whose tail points down
+// keeps its foot (the tail's tip stays on what it speaks of), one whose tail points up keeps its top.
+void CloudWidget::LanguageReloaded()
+{
+    TextBubble::LanguageReloaded();
+    if (mSource.empty()) return;
+    const int32_t bottom = mY + mHeight;
+    LayOutText(TextOf(mSource));
+    const int32_t top = mTailUp ? mY : bottom - GetContentHeight();
+    Resize(mX, top, GetContentWidth(), GetContentHeight());
 }
 
 void CloudWidget::PointTailAt(const TPoint<float>& point, const TRect<int32_t>& area)

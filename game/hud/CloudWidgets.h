@@ -89,6 +89,11 @@ public:
     // Kind 0 normal, 1 important, anything else blue. The text's backslash-n pairs become line breaks;
     // (x, y) is the top-left corner, or the bottom-left one when above is set.
     void SetKind(int32_t kind, int32_t x, int32_t y, int32_t displayTime, bool above, const std::u16string& text);
+    // SetKind with the text of a language text id or a rich-text code ("#..."), which a language switch
+    // gives again in the new language.
+    void ShowText(int32_t kind, int32_t x, int32_t y, int32_t displayTime, bool above, const AvString& textId);
+    static std::u16string TextOf(const AvString& textId);
+    void LanguageReloaded() override;
     // The general's panel whose portrait this cloud highlights while shown (the general's own cloud).
     void SetSpeaksForGeneral(GeneralBar* general) { mGeneral = general; }
     // A cloud that speaks for a map item stays beside it while the camera scrolls: given the item's
@@ -140,6 +145,11 @@ private:
     AvString mOwnerName;
     NMsgSystem* mOwnerQueue = nullptr;
     GeneralBar* mGeneral = nullptr;
+    // The kind last set, and the text id or code the text came from (empty for a text given as it is).
+    int32_t mKind = 0;
+    AvString mSource;
+    // The text on the box of the kind set, the box sized to it.
+    void LayOutText(const std::u16string& text);
     bool mFollowing = false;
     bool mOnMap = false;
     // The item's screen point and the cloud's corner when it was placed.

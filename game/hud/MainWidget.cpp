@@ -363,8 +363,7 @@ int32_t MainWidget::AddXmlOverEffect(const AvString& name, TPoint<float> point)
 void MainWidget::ShowCloudText(CloudWidget* cloud, bool above, int32_t x, int32_t y, const AvString& textId,
                                int32_t displayTime, const AvString& uid, int32_t kind)
 {
-    const bool code = !textId.empty() && textId[0] == '#';
-    cloud->SetKind(kind, x, y, displayTime, above, code ? RichCodeToText(textId) : GetLanguageString(textId.c_str()));
+    cloud->ShowText(kind, x, y, displayTime, above, textId);
     cloud->ShowFade(true, 1000);
     cloud->targetUid = uid;
 }

@@ -643,3 +643,13 @@ TEST_F(LevelFlowTest, TheLevelDumpWritesTheLevelScriptsCallStack)
 }
 
 }  // namespace
+
+// At the menus (no level open) the window's close button asks the question the main menu's Exit asks, as
+// in a level; the program goes on until it is answered.
+TEST_F(LevelFlowTest, TheCloseRequestAtTheMenusAsksFirst)
+{
+    ASSERT_EQ(app->GetLevelGameObject(), nullptr);
+    app->OnClose();
+    EXPECT_NE(UiLog().find("try_close,"), std::string::npos) << UiLog();
+    EXPECT_FALSE(app->IsShuttingDown());
+}

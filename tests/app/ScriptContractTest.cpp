@@ -2505,6 +2505,7 @@ const char* const kComicsEventsChecker = R"(from dlg_mgr import *
 
 class FakeComicsDlg:
     def __init__(self):
+        self.name = 'ComicsDlg'
         self.done = []
         self.turning = 0
         self.page_ms = 0
@@ -2532,8 +2533,11 @@ class FakeComicsDlg:
     def on_command(self, sender, command, params):
         ComicsDlg.on_command(self, sender, command, params)
 
-    def on_escape(self):
-        ComicsDlg.on_escape(self)
+    def key_button(self, key):
+        return ComicsDlg.key_button(self, key)
+
+    def on_button(self, id):
+        ComicsDlg.on_button(self, id)
 
 
 def play(events):
@@ -3904,7 +3908,8 @@ TEST(ScriptContractTest, ThePlayersDialogSaysWhyAPressDidNothing)
 }
 
 // What the line under the buttons said of the typed name goes once the name changes, and the usual line
-// comes back; a key the name field refused says why, until the name changes.
+// comes back; a key the name field refused says why while the player types on, until New is pressed or the
+// field is emptied.
 TEST(ScriptContractTest, ThePlayersDialogTakesBackWhatItSaidOfAChangedName)
 {
     ExpectAnswers(
@@ -3914,11 +3919,12 @@ TEST(ScriptContractTest, ThePlayersDialogTakesBackWhatItSaidOfAChangedName)
              "UI_PLAYER_NONE_YET;new:ANN - ;new:ANN UI_PLAYER_EXISTS ANN;same UI_PLAYER_EXISTS ANN;"
              "type:ANNA - ANNA;"},
             {"|new:,type:B", "UI_PLAYER_NONE_YET;new: UI_PLAYER_NAME_EMPTY ;type:B UI_PLAYER_NONE_YET B;"},
-            {"|type:A,refused,same,type:AB",
+            {"|type:A,refused,same,type:AB,type:",
              "UI_PLAYER_NONE_YET;type:A UI_PLAYER_NONE_YET A;refused UI_PLAYER_NAME_RULE A;"
-             "same UI_PLAYER_NAME_RULE A;type:AB UI_PLAYER_NONE_YET AB;"},
-            {"ANN,BORIS|refused,type:C", "UI_PLAYER_NEEDED;refused UI_PLAYER_NAME_RULE ;type:C UI_PLAYER_NEEDED C;"},
-            {"*ANN,BORIS|refused,type:C", "-;refused UI_PLAYER_NAME_RULE ;type:C - C;"},
+             "same UI_PLAYER_NAME_RULE A;type:AB UI_PLAYER_NAME_RULE AB;type: UI_PLAYER_NONE_YET ;"},
+            {"ANN,BORIS|refused,type:C", "UI_PLAYER_NEEDED;refused UI_PLAYER_NAME_RULE ;type:C UI_PLAYER_NAME_RULE C;"},
+            {"*ANN,BORIS|refused,type:C,new:C",
+             "-;refused UI_PLAYER_NAME_RULE ;type:C UI_PLAYER_NAME_RULE C;new:C - ;"},
         });
 }
 
@@ -4287,9 +4293,8 @@ TEST(ScriptContractTest, EscapeClosesADialogThatHasACloseOrCancel)
                       {"enter:LevelStartDlg", "close LevelStartDlg;pause 0;tasks start_dialog_closed;"},
                       // Return answers the letters box as its OK does, its only button.
                       {"enter:LettersDlg", "close LettersDlg;"},
-                      {"enter:IngameMenu", ""},
-                      {"LevelCompleteDlg", ""},
-                      {"LevelFailedDlg", ""},
+                      // Return goes back to the level from the pause menu, as Escape does.
+                      {"enter:IngameMenu", "close IngameMenu;pause 0;board;"},
                       {"LoadingLevelDlg", ""},
                   });
 }
@@ -4596,4 +4601,126 @@ TEST(ScriptContractTest, AReplayThatGivesNoMoreGemsSaysTheLevelKeepsItsBest)
             {"0", "UI_ALL_TASKS_DONE newline UI_BUILT space 2     UI_REPAIRED space 1 newline UI_GEMS space 2 "
                   "    UI_GEMS_ALL space 3 newline UI_GEMS_ABOUT"},
         });
+}
+
+namespace {
+
+// Return and Escape sent to a dialog as the program sends keys (a "keycode" command): the button each
+// pressed, through the dialog's own key rule, or "-" for a key the dialog kept. "PlayersDlg:NAME" types
+// NAME into the players dialog's name field first.
+const char* const kDialogKeysChecker = R"(from dlg_mgr import *
+
+
+def keys(argument):
+    name = argument
+    typed = []
+    if argument[0:11] == 'PlayersDlg:':
+        name = 'PlayersDlg'
+        typed = text_codes(argument[11:])
+    cls = GenericDlg
+    if name in DIALOG_CLASSES:
+        cls = DIALOG_CLASSES[name]
+
+    # The dialog's own class, its buttons only noted.
+    class Fake(cls):
+        def __init__(self, name):
+            self.name = name
+            self.pressed = '-'
+
+        def on_button(self, id):
+            self.pressed = id
+
+        def on_command(self, sender, command, params):
+            pass
+
+        def Edit_GetText(self, id):
+            return self.typed
+
+    text = ''
+    for key in ['enter', 'escape']:
+        dlg = Fake(name)
+        dlg.typed = typed
+        dlg.on_msg('on_command', '', 'keycode', {'param': key})
+        text = text + key + ' ' + dlg.pressed + ';'
+    return text
+
+
+def names(argument):
+    text = ''
+    for name in DIALOG_CLASSES:
+        text = text + name + ';'
+    return text
+)";
+
+// The buttons of a dialog's description in the sample's dialogs.xml, each followed by ";".
+std::string SampleDialogButtons(const std::string& dialog)
+{
+    std::ifstream in(std::filesystem::path(HARROWIND_SOURCE_DIR) / "data/res/xml/dialogs.xml");
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t from = all.find("<dialog id=\"" + dialog + "\"");
+    if (from == std::string::npos) return "";
+    const std::string body = all.substr(from, all.find("</dialog>", from) - from);
+    std::string buttons;
+    for (size_t at = body.find("<control id=\""); at != std::string::npos; at = body.find("<control id=\"", at + 1)) {
+        const size_t idFrom = at + 13;
+        const std::string id = body.substr(idFrom, body.find('"', idFrom) - idFrom);
+        const size_t end = body.find('>', at);
+        if (body.substr(at, end - at).find("type=\"button\"") != std::string::npos) buttons += id + ";";
+    }
+    return buttons;
+}
+
+}  // namespace
+
+// One rule for the keys of every box: Return presses the button that goes on, Escape the one that goes back
+// (Yes and No, OK and Close, Next and Skip), a box with one way out takes both; the main menu and the
+// loading box keep both keys. Every other dialog of the sample answers both keys with buttons it has.
+TEST(ScriptContractTest, ReturnAndEscapePressTheButtonsOfEveryBox)
+{
+    ExpectAnswers("dialog_keys_contract", kDialogKeysChecker, "keys",
+                  {
+                      {"ConfirmExitDlg", "enter ID_YES;escape ID_NO;"},
+                      {"ConfirmDeleteDlg", "enter ID_YES;escape ID_NO;"},
+                      {"ConfirmQuitDlg", "enter ID_YES;escape ID_NO;"},
+                      {"ConfirmCancelBuildDlg", "enter ID_YES;escape ID_NO;"},
+                      {"OptionsDlg", "enter BtnOk;escape BtnClose;"},
+                      {"BuildingInfoDlg", "enter ID_OK;escape BtnInfoClose;"},
+                      {"LevelCompleteDlg", "enter ID_OK;escape ID_OK;"},
+                      {"LevelFailedDlg", "enter ID_OK;escape ID_OK;"},
+                      {"ComicsDlg", "enter ID_NEXT;escape ID_SKIP;"},
+                      {"LevelChoiceDlg", "enter BtnPlay;escape BtnBack;"},
+                      {"IngameMenu", "enter BtnResume;escape BtnResume;"},
+                      // The players dialog: Return presses New while a name is typed, else Select.
+                      {"PlayersDlg", "enter BtnSelect;escape BtnCancel;"},
+                      {"PlayersDlg:ANN", "enter BtnNew;escape BtnCancel;"},
+                      {"MainMenu", "enter -;escape -;"},
+                      {"LoadingLevelDlg", "enter -;escape -;"},
+                  });
+    std::vector<std::string> dialogs;
+    std::vector<std::string> answers;
+    WithUiChecker("dialog_keys_all", kDialogKeysChecker, [&](NVm& vm) {
+        std::string names;
+        vm.Call("contract", "names", "s>s", "", &names);
+        for (size_t at = 0, end; (end = names.find(';', at)) != std::string::npos; at = end + 1)
+            dialogs.push_back(names.substr(at, end - at));
+        for (const std::string& dialog : dialogs) {
+            std::string text;
+            vm.Call("contract", "keys", "s>s", dialog.c_str(), &text);
+            answers.push_back(text);
+        }
+    });
+    ASSERT_FALSE(dialogs.empty());
+    ASSERT_EQ(answers.size(), dialogs.size());
+    for (size_t i = 0; i < dialogs.size(); ++i) {
+        if (dialogs[i] == "MainMenu" || dialogs[i] == "LoadingLevelDlg") continue;
+        const std::string buttons = SampleDialogButtons(dialogs[i]);
+        for (const std::string key : {"enter ", "escape "}) {
+            const size_t at = answers[i].find(key);
+            ASSERT_NE(at, std::string::npos) << dialogs[i] << ": " << answers[i];
+            const size_t from = at + key.size();
+            const std::string button = answers[i].substr(from, answers[i].find(';', from) - from);
+            EXPECT_NE(buttons.find(button + ";"), std::string::npos)
+                << dialogs[i] << ": " << key << "presses \"" << button << "\", not one of its buttons " << buttons;
+        }
+    }
 }

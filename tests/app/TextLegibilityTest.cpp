@@ -944,12 +944,20 @@ TEST_P(DialogLegibility, EveryDialogOfTheFamilyInEveryState)
                     if (entry.first == "LevelFailedDlg" && id == "reason") text->SetText(Text("UI_LEVEL_FAILED_RIVAL"));
                     // The players dialog's longest word under its buttons: why Cancel is grey.
                     if (entry.first == "PlayersDlg" && id == "note") text->SetText(Text("UI_PLAYER_NEEDED"));
+                    // The close question's longer form, in a level: what leaving loses.
+                    if (entry.first == "ConfirmExitDlg" && id == "question")
+                        text->SetText(Text("UI_CONFIRM_EXIT_LEVEL"));
                     // The won level's count as its script writes it, with what gems are for.
                     if (entry.first == "LevelCompleteDlg" && id == "stats")
                         text->SetText(Text("UI_ALL_TASKS_DONE") + u"\n" + Text("UI_BUILT") + u" 2   " +
                                       Text("UI_REPAIRED") + u" 1\n" + Text("UI_GEMS") + u" 1   " + Text("UI_GEMS_ALL") +
                                       u" 3\n" + Text("UI_GEMS_ABOUT"));
                 }
+                // The options' language button names the language in use.
+                if (auto* button = dynamic_cast<NButton*>(control.get());
+                    button && entry.first == "OptionsDlg" && control->GetXmlControl()->GetId() == "BtnLanguage")
+                    button->mLabel = Text("UI_LANGUAGE") + u": " +
+                                     Text(Language() == "en" ? "LANGUAGE_NAME_EN" : "LANGUAGE_NAME_RU");
                 if (auto* bar = dynamic_cast<NProgressBar*>(control.get())) {
                     bar->SetProgress(0.5f);
                     // The pause menu's bars carry what the level's script writes on them.

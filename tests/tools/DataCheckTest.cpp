@@ -481,6 +481,15 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<String id=\"TIP_RES_FOOD\">Еда</String></Properties>");
          },
          "texts: strings_ru.xml: the price word STONES (\" кирпич \") is not the name TIP_RES_BRICKS gives"},
+        // A case form before a colon names its counter ("досок: 20" of "Доски"); another word does not.
+        {"a price word of another thing in the amount's case",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_ru.xml",
+                       "<Properties><String id=\"WOOD\"> досок: </String>"
+                       "<String id=\"TIP_RES_BOARDS\">Доски</String><String id=\"STONES\"> камней: </String>"
+                       "<String id=\"TIP_RES_BRICKS\">Кирпичи</String></Properties>");
+         },
+         "texts: strings_ru.xml: the price word STONES (\" камней: \") is not the name TIP_RES_BRICKS gives"},
         {"a coin over an item at rest",
          [](const std::string& run) {
              WriteTemplates(run, "<template name=\"hall1\"><variant index=\"0\" name=\"level_1\"><images>"

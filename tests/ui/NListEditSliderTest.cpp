@@ -368,7 +368,7 @@ TEST_F(ListEditSliderTest, InADialogTheyArePlacedAndReportToTheDialog)
     manager.MouseUp(120, 70 + 15, 1);
     EXPECT_EQ(list->mSelectIndex, 1);
     EXPECT_TRUE(list->mRows[1]->mSelected);
-    // Return in the edit field hands its text over.
+    // Return in the edit field hands its text over, and goes on to the dialog, whose button it presses.
     manager.MouseMove(120, 190);
     manager.MouseDown(120, 190, 1);
     manager.MouseUp(120, 190, 1);
@@ -378,8 +378,8 @@ TEST_F(ListEditSliderTest, InADialogTheyArePlacedAndReportToTheDialog)
     manager.MouseMove(110 + 29, 230);
     manager.MouseDown(110 + 29, 230, 1);
     manager.MouseUp(110 + 29, 230, 1);
-    EXPECT_EQ(dialog.events,
-              (std::vector<std::string>{"clicked players 1 1", "text name zed", "slider volume 0.250000"}));
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"clicked players 1 1", "text name zed", "keycode enter",
+                                                       "slider volume 0.250000"}));
 
     // Ids that name no list select nothing.
     dialog.NDialog::ListClicked("ok", 0, 1);

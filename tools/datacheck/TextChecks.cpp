@@ -55,6 +55,19 @@ std::u32string Folded(const std::string& utf8)
     return out.substr(first, out.find_last_not_of(U' ') - first + 1);
 }
 
+// Whether a price word (as Folded gives it) names the counter: the counter's name, or a case form of it
+// before a colon, as a Russian amount reads ("досок: 20" of the counter "Доски"): the word begins with the
+// name but for the name's last two letters.
+bool NamesCounter(std::u32string price, const std::u32string& counter)
+{
+    if (price == counter) return true;
+    if (price.empty() || price.back() != U':') return false;
+    price.pop_back();
+    while (!price.empty() && price.back() == U' ') price.pop_back();
+    const size_t stem = counter.size() > 3 ? counter.size() - 2 : counter.size();
+    return price.size() >= stem && price.compare(0, stem, counter, 0, stem) == 0;
+}
+
 // The price words the shop and the dialogs put before an amount, and the stock counter each names.
 const struct {
     const char* priceWord;
@@ -150,7 +163,7 @@ void CheckLanguage(CheckContext& ctx, const std::string& file, const Texts& text
                     "\") are not one note that differs only in the place");
     for (const auto& word : kPriceWords) {
         const std::string price = find(word.priceWord), counter = find(word.counterTip);
-        if (!price.empty() && !counter.empty() && Folded(price) != Folded(counter))
+        if (!price.empty() && !counter.empty() && !NamesCounter(Folded(price), Folded(counter)))
             ctx.Problem(file + ": the price word " + word.priceWord + " (\"" + price + "\") is not the name " +
                         word.counterTip + " gives its counter (\"" + counter + "\")");
     }

@@ -33,6 +33,8 @@ class DlgMgr(DialogsMgr_class):
         # The row id of the level last left before its end ('' for none): the level choice chooses it.
         self.level_left = ''
         self.loading_from_save = 0
+        # A level started and not yet left: the close question says what leaving it loses.
+        self.level_running = 0
         self.autoplay = autoplay_mode()
         # Autoplay steps waiting: step name -> ms left.
         self.auto_timers = {}
@@ -280,6 +282,7 @@ class DlgMgr(DialogsMgr_class):
                 # move zones quiet. Leaving the level brings it back (back_to_menus).
                 self.close('MainMenu')
                 self.StartLoadedGame()
+                self.level_running = 1
                 self.AllowSave(1)
                 # A loaded level opens no start dialog: the board has the keys at once.
                 if self.loading_from_save:
@@ -319,10 +322,11 @@ class DlgMgr(DialogsMgr_class):
     def Allow_single_dialogs(self, flag):
         self.single_dialogs = flag
 
-    # The window's close button in a running level: the question, whose "Yes" ends the program.
+    # The window's close button, in a running level or at the menus: the question, whose "Yes" ends the
+    # program. In a level it says that what was done since the last save is lost.
     def Show_try_to_close_dlg(self):
         trace('Close question')
-        self.open('ConfirmExitDlg')
+        self.open('ConfirmExitDlg', {'level': self.level_running})
 
     def prepare_serialization(self):
         return []

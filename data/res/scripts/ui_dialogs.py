@@ -23,8 +23,11 @@ class GenericDlg(Dialog_class):
         if name == 'on_button':
             self.on_button(p1)
         elif name == 'on_command':
-            if p2 == 'keycode' and key_of(params) == 'escape':
-                self.on_escape()
+            button = ''
+            if p2 == 'keycode':
+                button = self.key_button(key_of(params))
+            if button != '':
+                self.on_button(button)
             else:
                 self.on_command(p1, p2, params)
         elif name == 'on_slider_change':
@@ -59,10 +62,10 @@ class GenericDlg(Dialog_class):
     def on_list_dbl_click(self, list_id, row_id, params):
         pass
 
-    # Escape over the dialog: a dialog with a close or cancel button answers as that button; the others
-    # keep the key to themselves.
-    def on_escape(self):
-        pass
+    # The button that Return or Escape presses in this dialog (DIALOG_KEYS); '' for another key, or where
+    # the dialog keeps the key to itself.
+    def key_button(self, key):
+        return dialog_key_button(self.name, key)
 
     def on_slider_change(self, id, percent):
         pass
@@ -144,6 +147,8 @@ class PlayersDlg(GenericDlg):
         self.EnableMouseMoveEvents(1)
         self.language_tip = 0
         self.no_current = 0
+        # A key the name field refused, told under the buttons until the player acts on it.
+        self.refused = 0
         self.Edit_SetMaxChars('name_edit', PLAYER_NAME_MAX_CHARS)
         # The name as the line under the buttons last saw it: a change of it takes back what was said.
         self.name_seen = self.Edit_GetText('name_edit')
@@ -196,18 +201,26 @@ class PlayersDlg(GenericDlg):
 
     # A language chosen from here gives every control its text of the new language file: the line under the
     # buttons gets its words again. A key the name field refused (a space, a sign, a letter past the longest
-    # name) is told there too; once the typed name changes, what was said of the name before goes and the
-    # usual line comes back.
+    # name) is told there too, and stays told while the player types on (the letters after a refused space
+    # join the name before it) until New is pressed or the field is emptied. Otherwise, once the typed name
+    # changes, what was said of the name before goes and the usual line comes back.
     def on_own_msg(self, name):
         if name == 'on_language_reloaded':
-            self.show_chosen()
+            if self.refused:
+                self.say('UI_PLAYER_NAME_RULE')
+            else:
+                self.show_chosen()
         elif name == 'on_edit_refused':
+            self.refused = 1
             self.say('UI_PLAYER_NAME_RULE')
         elif name == 'on_edit_text':
             typed = self.Edit_GetText('name_edit')
             if typed == None or same_name(typed, self.name_seen):
                 return
             self.name_seen = typed
+            if self.refused and not name_is_empty(typed):
+                return
+            self.refused = 0
             self.show_chosen()
 
     # The line under the buttons: a text id, or '' to hide it. A press the dialog refuses says why there.
@@ -243,8 +256,16 @@ class PlayersDlg(GenericDlg):
         self.SetListSelectedItem('players', at)
         self.show_avatar()
 
-    # Escape answers as Cancel: the dialog closes when the current player is still one of the list.
-    def on_escape(self):
+    # Return presses New while the name field holds a name, else Select (the chosen row).
+    def key_button(self, key):
+        if key == 'enter':
+            typed = self.Edit_GetText('name_edit')
+            if typed != None and not name_is_empty(typed):
+                return 'BtnNew'
+        return GenericDlg.key_button(self, key)
+
+    # Cancel closes the dialog when the current player is still one of the list.
+    def cancel(self):
         for n in self.mgr.profiles.LoadUsersNames():
             if same_name(n, self.mgr.profiles.cur_user_name):
                 self.mgr.close(self.name)
@@ -271,6 +292,7 @@ class PlayersDlg(GenericDlg):
 
     def on_button(self, id):
         if id == 'BtnNew':
+            self.refused = 0
             name = self.Edit_GetText('name_edit')
             if name == None or name_is_empty(name):
                 self.say('UI_PLAYER_NAME_EMPTY')
@@ -316,7 +338,7 @@ class PlayersDlg(GenericDlg):
             if self.mgr.is_open('MainMenu'):
                 self.mgr.dialogs['MainMenu'].greet()
         elif id == 'BtnCancel':
-            self.on_escape()
+            self.cancel()
         elif id == 'BtnLanguage':
             self.HideTips()
             self.language_tip = 0
@@ -406,9 +428,6 @@ class LanguageDlg(GenericDlg):
         now = language_in_use(self.mgr)
         return now != None and now[1] == language[1]
 
-    def on_escape(self):
-        self.mgr.close(self.name)
-
 
 # The question before a player is deleted, over the players dialog: "Yes" deletes, "No" and Escape keep.
 class ConfirmDeleteDlg(GenericDlg):
@@ -423,9 +442,6 @@ class ConfirmDeleteDlg(GenericDlg):
         if id == 'ID_YES' or id == 'ID_NO':
             self.mgr.close(self.name)
 
-    def on_escape(self):
-        self.on_button('ID_NO')
-
 
 # The options show what the settings hold and change them at once; closing the dialog stores them.
 class OptionsDlg(GenericDlg):
@@ -438,6 +454,21 @@ class OptionsDlg(GenericDlg):
         self.ShowWidget('BtnLanguage', flag(tools.HasManyLanguages()))
         self.ShowWidget('settings_failed', 0)
         self.told_unsaved = 0
+        self.unsaved_text = ''
+        self.show_language()
+
+    # The language button names the language in use.
+    def show_language(self):
+        now = language_in_use(self.mgr)
+        if now != None:
+            self.SetText('BtnLanguage', [['text', 'UI_LANGUAGE'], ['debug', ': '], ['text', now[2]]])
+
+    # A language switched from here: the button names the new one, and what was said is said in it.
+    def on_own_msg(self, name):
+        if name == 'on_language_reloaded':
+            self.show_language()
+            if self.unsaved_text != '':
+                self.SetText('settings_failed', [['text', self.unsaved_text]])
 
     def on_slider_change(self, id, percent):
         if id == 'snd_slider':
@@ -461,33 +492,33 @@ class OptionsDlg(GenericDlg):
         elif id == 'BtnLanguage':
             self.mgr.open('LanguageDlg')
 
-    def on_escape(self):
-        self.close()
-
     # Options that could not be saved are said once, in the dialog, which stays open for the player to
     # read it (a full disk answers 2); closed again, it goes, the options kept for this run only.
     def close(self):
         answer = tools.SaveSettings()
         if answer != 1 and not self.told_unsaved:
             self.told_unsaved = 1
+            self.unsaved_text = 'UI_OPTIONS_NOT_SAVED'
             if answer == 2:
-                self.SetText('settings_failed', [['text', 'UI_OPTIONS_NOT_SAVED_NO_ROOM']])
-            else:
-                self.SetText('settings_failed', [['text', 'UI_OPTIONS_NOT_SAVED']])
+                self.unsaved_text = 'UI_OPTIONS_NOT_SAVED_NO_ROOM'
+            self.SetText('settings_failed', [['text', self.unsaved_text]])
             self.ShowWidget('settings_failed', 1)
             return
         self.mgr.close(self.name)
 
 
+# The question before the program ends (the main menu's Exit, the window's close button): in a level it
+# says what leaving it unsaved loses.
 class ConfirmExitDlg(GenericDlg):
+    def on_added(self):
+        if self.params != None and 'level' in self.params and self.params['level']:
+            self.SetText('question', [['text', 'UI_CONFIRM_EXIT_LEVEL']])
+
     def on_button(self, id):
         if id == 'ID_YES':
             tools.Exit()
         elif id == 'ID_NO':
             self.mgr.close(self.name)
-
-    def on_escape(self):
-        self.on_button('ID_NO')
 
 
 # Opened hidden (DELAYED_DIALOGS): a level that loads at once shows no flash of it.
@@ -761,9 +792,6 @@ class LevelChoiceDlg(GenericDlg):
         elif id == 'BtnBack':
             self.mgr.close(self.name)
 
-    def on_escape(self):
-        self.on_button('BtnBack')
-
 
 # A level row's second line: "won" for a level won, the level that opens it for a level not open yet, and
 # a timed level's time limit from its settings.
@@ -896,9 +924,6 @@ class ComicsDlg(GenericDlg):
     # The control reports the next page ("comics_switched") and the chain's end ("comics_complete"), which
     # finishes the dialog.
     def on_command(self, sender, command, params):
-        if command == 'keycode' and key_of(params) == 'enter':
-            self.turn_page()
-            return
         if command != 'comics_event' or params == None or not ('param' in params):
             return
         if params['param'] == 'comics_switched':
@@ -921,9 +946,6 @@ class ComicsDlg(GenericDlg):
             self.turn_page()
         elif id == 'ID_SKIP':
             self.finish()
-
-    def on_escape(self):
-        self.finish()
 
     def finish(self):
         self.mgr.close(self.name)
@@ -954,9 +976,6 @@ class BuildingInfoDlg(GenericDlg):
     def on_button(self, id):
         if id == 'ID_OK' or id == 'BtnInfoClose':
             self.mgr.close(self.name)
-
-    def on_escape(self):
-        self.on_button('BtnInfoClose')
 
 
 def param_text(params, key):
@@ -1300,9 +1319,6 @@ class BuildingsMenu(GenericDlg):
         elif id == 'BtnShopClose':
             self.mgr.close(self.name)
 
-    def on_escape(self):
-        self.on_button('BtnShopClose')
-
 
 # What the stock lacks of a shop button's price, each resource with the amount missing.
 def shop_shortfall(mgr, template):
@@ -1534,10 +1550,15 @@ class IngameMenu(GenericDlg):
         self.mgr.DisableCameraMove()
         self.mgr.DisableGameTips(1)
         self.ShowWidget('save_failed', 0)
+        self.failed_text = ''
         show_level_progress(self, self.GetFullStats())
 
-    def on_escape(self):
-        self.resume()
+    # A language switched from the options over the menu: its lines are written again in the new language.
+    def on_own_msg(self, name):
+        if name == 'on_language_reloaded':
+            show_level_progress(self, self.GetFullStats())
+            if self.failed_text != '':
+                self.SetText('save_failed', [['text', self.failed_text]])
 
     def resume(self):
         self.mgr.close(self.name)
@@ -1585,10 +1606,10 @@ class IngameMenu(GenericDlg):
             leave_level(self.mgr)
         else:
             # A full disk answers 2: the menu says so.
+            self.failed_text = 'UI_SAVE_FAILED'
             if answer == 2:
-                self.SetText('save_failed', [['text', 'UI_SAVE_FAILED_NO_ROOM']])
-            else:
-                self.SetText('save_failed', [['text', 'UI_SAVE_FAILED']])
+                self.failed_text = 'UI_SAVE_FAILED_NO_ROOM'
+            self.SetText('save_failed', [['text', self.failed_text]])
             self.ShowWidget('save_failed', 1)
 
 
@@ -1619,9 +1640,6 @@ class ConfirmReplaceSaveDlg(GenericDlg):
         elif self.mgr.is_open(self.menu):
             self.mgr.dialogs[self.menu].save_replacing()
 
-    def on_escape(self):
-        self.on_button('ID_NO')
-
 
 class ConfirmPlayAnewDlg(GenericDlg):
     def ask(self, choice, row_id):
@@ -1638,9 +1656,6 @@ class ConfirmPlayAnewDlg(GenericDlg):
             trace('Play anew declined: ' + self.row_id)
         elif self.mgr.is_open(self.choice):
             self.mgr.dialogs[self.choice].start(self.row_id)
-
-    def on_escape(self):
-        self.on_button('ID_NO')
 
 
 # The question before a building under construction is given up, with what its cancel gives back: "Yes"
@@ -1672,9 +1687,6 @@ class ConfirmCancelBuildDlg(GenericDlg):
             self.SendMsgTasks('cancel_declined', self.uid)
         self.mgr.close(self.name)
 
-    def on_escape(self):
-        self.on_button('ID_NO')
-
 
 # Over the pause menu: "Yes" leaves the level without saving it, "No" and Escape go back to the menu.
 class ConfirmQuitDlg(GenericDlg):
@@ -1687,9 +1699,6 @@ class ConfirmQuitDlg(GenericDlg):
         if id == 'ID_YES' and self.mgr.is_open('IngameMenu'):
             trace('Level left unsaved')
             self.mgr.dialogs['IngameMenu'].quit()
-
-    def on_escape(self):
-        self.on_button('ID_NO')
 
 
 # The pause menu's two bars: the level's gold against the gold it needs, and the level time left.
@@ -1767,6 +1776,7 @@ def save_answer(answer):
 def leave_level(mgr):
     level = mgr.current_level
     mgr.level_left = 'level_' + str(int(level[0])) + '_' + str(int(level[1]))
+    mgr.level_running = 0
     mgr.StopGame()
     back_to_menus(mgr)
 
@@ -1822,14 +1832,6 @@ class LevelStartDlg(GenericDlg):
             # The level's tasks count from here.
             self.SendMsgTasks('start_dialog_closed')
 
-    # Return and Escape answer as OK: it is the only way on.
-    def on_command(self, sender, command, params):
-        if command == 'keycode' and key_of(params) == 'enter':
-            self.on_button('ID_OK')
-
-    def on_escape(self):
-        self.on_button('ID_OK')
-
 
 # Whether a click on a letter's line does something: only a letter naming a place of the location in view
 # shows that place. Another line neither lights up under the mouse nor answers a click.
@@ -1878,14 +1880,6 @@ class LettersDlg(GenericDlg):
     def on_button(self, id):
         if id == 'ID_OK':
             self.mgr.close(self.name)
-
-    # Return and Escape answer as OK, the box's only button.
-    def on_command(self, sender, command, params):
-        if command == 'keycode' and key_of(params) == 'enter':
-            self.on_button('ID_OK')
-
-    def on_escape(self):
-        self.on_button('ID_OK')
 
 
 # The line under the title of the won level: its working buildings, its gems and the gems of every level
@@ -2034,6 +2028,7 @@ class LevelCompleteDlg(GenericDlg):
             outro = campaign_outro(level[0], level[1], self.mgr.profiles)
             # Won: the level choice goes on to the level reached.
             self.mgr.level_left = ''
+            self.mgr.level_running = 0
             self.mgr.StopGame()
             if outro != '':
                 self.mgr.profiles.Set_user_setting(ending_told_key(level[0], level[1]), 1)
@@ -2056,6 +2051,43 @@ class LevelFailedDlg(GenericDlg):
         if id == 'ID_OK':
             self.mgr.close(self.name)
             leave_level(self.mgr)
+
+
+# The keys of every box, one rule: Return presses the button that goes on (OK, Yes, Next, Play, New), Escape
+# the one that goes back (Cancel, No, Close, Skip, Back); a box with one way out answers both keys with it.
+# [Return's button, Escape's button] by dialog; a dialog not named here (the main menu, the loading box)
+# keeps both keys. The options keep what was changed in them whichever way they close: OK, the close cross
+# and Escape alike. The players dialog's Return presses New while a name is typed (PlayersDlg.key_button).
+DIALOG_KEYS = {
+    'PlayersDlg': ['BtnSelect', 'BtnCancel'],
+    'OptionsDlg': ['BtnOk', 'BtnClose'],
+    'LanguageDlg': ['BtnCancel', 'BtnCancel'],
+    'ConfirmExitDlg': ['ID_YES', 'ID_NO'],
+    'ConfirmDeleteDlg': ['ID_YES', 'ID_NO'],
+    'LevelChoiceDlg': ['BtnPlay', 'BtnBack'],
+    'ComicsDlg': ['ID_NEXT', 'ID_SKIP'],
+    'BuildingInfoDlg': ['ID_OK', 'BtnInfoClose'],
+    'BuildingsMenu': ['BtnShopClose', 'BtnShopClose'],
+    'IngameMenu': ['BtnResume', 'BtnResume'],
+    'ConfirmQuitDlg': ['ID_YES', 'ID_NO'],
+    'ConfirmReplaceSaveDlg': ['ID_YES', 'ID_NO'],
+    'ConfirmPlayAnewDlg': ['ID_YES', 'ID_NO'],
+    'ConfirmCancelBuildDlg': ['ID_YES', 'ID_NO'],
+    'LevelStartDlg': ['ID_OK', 'ID_OK'],
+    'LettersDlg': ['ID_OK', 'ID_OK'],
+    'LevelCompleteDlg': ['ID_OK', 'ID_OK'],
+    'LevelFailedDlg': ['ID_OK', 'ID_OK'],
+}
+
+
+def dialog_key_button(name, key):
+    if not (name in DIALOG_KEYS):
+        return ''
+    if key == 'enter':
+        return DIALOG_KEYS[name][0]
+    if key == 'escape':
+        return DIALOG_KEYS[name][1]
+    return ''
 
 
 DIALOG_CLASSES = {

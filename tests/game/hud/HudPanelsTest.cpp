@@ -1792,3 +1792,68 @@ TEST_F(CloudFontTest, TheHelpBubbleHiddenForEscapeIsGoneAtOnce)
     help.StepFade(10);
     EXPECT_FALSE(world.hud->IsHelpBubbleShown()) << "fading out after a click";
 }
+
+namespace {
+
+// A second language: "HELLO" is five words there, which wrap over more lines of the cloud.
+class CloudSecondLanguage : public CloudLanguage {
+public:
+    std::u16string GetGlobalString(const std::string& id) override
+    {
+        return id == "HELLO" ? u"AB AB AB AB AB" : CloudLanguage::GetGlobalString(id);
+    }
+};
+
+}  // namespace
+
+// A language switch gives a cloud that shows a language text (or a rich-text code of them) that text in
+// the new language, its tail where it was (the general's cloud keeps its foot, the chest's its top); a
+// cloud given a text as it is keeps it.
+TEST_F(CloudFontTest, ACloudsTextFollowsALanguageSwitch)
+{
+    HudWorld world;
+    Images images(world);
+    world.installed.host.AddFont(u"FONT_16", font.get());
+    SexyImage* normal = images.Add("IMG_I_CLOUD", 144, 80);
+    SexyImage* chestImage = images.Add("IMG_I_CLOUD_UP_CHEST", 144, 60);
+    Sexy::CloudWidget& tutorial = *world.hud->GetTutorialCloud();
+    Sexy::CloudWidget& chest = *world.hud->GetChestCloud();
+    tutorial.SetImages(normal, normal);
+    chest.SetImages(chestImage, chestImage);
+    CloudSecondLanguage second;
+    const struct {
+        Sexy::CloudWidget* cloud;
+        const char* textId;
+        const char16_t* before;
+        const char16_t* after;
+    } cases[] = {
+        {&tutorial, "HELLO", u"HELLO", u"AB AB AB AB AB"},
+        {&tutorial, "#text#HELLO#space#digit#5", u"HELLO 5", u"AB AB AB AB AB 5"},
+        {&chest, "HELLO", u"HELLO", u"AB AB AB AB AB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textId);
+        Sexy::SetBridgeHost(&language);
+        if (c.cloud == &tutorial)
+            world.hud->ShowTutorialText(10, 400, c.textId, 1000, "", 0);
+        else
+            world.hud->ShowChestText(10, 400, c.textId, 1000, "", 0);
+        EXPECT_EQ(c.cloud->GetText(), c.before);
+        const int32_t height = c.cloud->mHeight;
+        Sexy::SetBridgeHost(&second);
+        c.cloud->LanguageReloaded();
+        EXPECT_EQ(c.cloud->GetText(), c.after);
+        EXPECT_GT(c.cloud->mHeight, height) << "laid out again: more lines";
+        EXPECT_EQ(c.cloud->mHeight, c.cloud->textBox.boxHeight);
+        if (c.cloud == &tutorial)
+            EXPECT_EQ(c.cloud->mY + c.cloud->mHeight, 400) << "the general's cloud keeps its foot";
+        else
+            EXPECT_EQ(c.cloud->mY, 400) << "the chest's cloud keeps its top";
+    }
+    Sexy::SetBridgeHost(&language);
+    tutorial.SetKind(0, 10, 400, 1000, true, u"HELLO");
+    Sexy::SetBridgeHost(&second);
+    tutorial.LanguageReloaded();
+    EXPECT_EQ(tutorial.GetText(), u"HELLO") << "a text given as it is stays";
+    Sexy::SetBridgeHost(&language);
+}

@@ -19,6 +19,10 @@ namespace {
 
 class MapTargetSparesTest : public SurfaceTest {
 protected:
+    // The log the graphics made in a test record into: a member, since the targets they back live on in the
+    // board until the fixture's tear-down, and a graphic records into it until it is gone.
+    fakes::FakeCallLog mAsked;
+
     void TearDown() override
     {
         MapTargetSpares::Release();
@@ -83,7 +87,7 @@ TEST_F(MapTargetSparesTest, TheFirstMapTakesTheHeldTargetsAndTheNextMakesItsOwn)
 // the main thread makes no target: the map's start makes its own over that storage, in the same state.
 TEST_F(MapTargetSparesTest, ABackEndThatMakesStorageAheadIsAskedAndTheMapMakesItsTargetsOverIt)
 {
-    fakes::FakeCallLog asked;
+    fakes::FakeCallLog& asked = mAsked;
     mBackends.graphicsLog = &asked;
     mBackends.graphicsPrepareAhead = true;
     const auto prepared = [&] {
@@ -137,7 +141,7 @@ TEST_F(MapTargetSparesTest, ALocationAboutToStartHasItsFogLayersStorageAskedForA
 {
     Image(u"IMG_I_GLOBAL_FOG", 128, 128);
     Image(u"IMG_CAVE_FOG", 64, 32);
-    fakes::FakeCallLog asked;
+    fakes::FakeCallLog& asked = mAsked;
     mBackends.graphicsLog = &asked;
     const struct {
         const char* fogSetting;

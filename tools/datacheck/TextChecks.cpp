@@ -56,15 +56,15 @@ std::u32string Folded(const std::string& utf8)
 }
 
 // Whether a price word (as Folded gives it) names the counter: the counter's name, or a case form of it
-// before a colon, as a Russian amount reads ("досок: 20" of the counter "Доски"): the word begins with the
-// name but for the name's last two letters.
+// before a colon, as a Russian amount reads ("досок: 20" of the counter "Доски", "еды: 10" of "Еда"): the
+// word begins with the name but for the name's last two letters (its last one, of a name of three).
 bool NamesCounter(std::u32string price, const std::u32string& counter)
 {
     if (price == counter) return true;
     if (price.empty() || price.back() != U':') return false;
     price.pop_back();
     while (!price.empty() && price.back() == U' ') price.pop_back();
-    const size_t stem = counter.size() > 3 ? counter.size() - 2 : counter.size();
+    const size_t stem = counter.size() > 3 ? counter.size() - 2 : counter.size() == 3 ? 2 : counter.size();
     return price.size() >= stem && price.compare(0, stem, counter, 0, stem) == 0;
 }
 

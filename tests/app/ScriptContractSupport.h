@@ -77,13 +77,35 @@ inline void RegisterUiClasses(NVm& vm)
     RegisterDialogScriptClass(&vm);
 }
 
+// The user-interface scripts in the order the game loads them: "UI_SCRIPTS" of the sample's globals.
+inline std::vector<std::string> UiModules()
+{
+    std::ifstream file(std::filesystem::path(HARROWIND_SOURCE_DIR) / "data/res/xml/globals.xml");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string key = "id=\"UI_SCRIPTS\" value=\"";
+    const size_t at = text.find(key);
+    std::vector<std::string> modules;
+    if (at == std::string::npos) return modules;
+    std::stringstream list(text.substr(at + key.size(), text.find('"', at + key.size()) - at - key.size()));
+    for (std::string name; std::getline(list, name, ';');) modules.push_back(name);
+    return modules;
+}
+
+// The modules joined as the precompiler and the machine take them.
+inline std::string ModuleList(const std::vector<std::string>& modules)
+{
+    std::string list;
+    for (const std::string& name : modules) list += (list.empty() ? "" : ";") + name;
+    return list;
+}
+
 // Runs the checker, as the module "contract" beside the user-interface scripts with the native classes
 // they subclass, in a folder of this process.
 inline void WithUiChecker(const char* folderName, const std::string& checker, const std::function<void(NVm&)>& run)
 {
-    ScriptFolder folder(folderName, {"common", "profiles", "ui_dialogs", "dlg_mgr"});
+    ScriptFolder folder(folderName, UiModules());
     std::ofstream("res/scripts/contract.py") << checker;
-    const std::string modules = "common;profiles;ui_dialogs;dlg_mgr;contract";
+    const std::string modules = ModuleList(UiModules()) + ";contract";
     ContractApp app;
     app.GetPrecompiler()->AddScripts(modules);
     app.GetPrecompiler()->Run();

@@ -107,14 +107,14 @@ std::string ManagerCheckerModule()
 
 TEST(ScriptContractTest, UserInterfaceScriptsDefineEveryNameTheProgramCalls)
 {
+    ASSERT_FALSE(UiModules().empty()) << "globals.xml names the user-interface scripts";
     const std::filesystem::path home = std::filesystem::current_path();
     const std::filesystem::path folder = home / ("script_contract." + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "res/scripts");
     const std::filesystem::path sources = std::filesystem::path(HARROWIND_SOURCE_DIR) / "data/res/scripts";
-    const std::string modules = "common;profiles;ui_dialogs;dlg_mgr";
-    for (const char* name : {"common", "profiles", "ui_dialogs", "dlg_mgr"})
-        std::filesystem::copy_file(sources / (std::string(name) + ".py"),
-                                   folder / "res/scripts" / (std::string(name) + ".py"));
+    const std::string modules = ModuleList(UiModules());
+    for (const std::string& name : UiModules())
+        std::filesystem::copy_file(sources / (name + ".py"), folder / "res/scripts" / (name + ".py"));
     std::filesystem::current_path(folder);
     std::ofstream("res/scripts/contract.py") << CheckerModule();
 

@@ -3,7 +3,6 @@
 
 #include "ScriptContractSupport.h"
 
-using namespace Sexy;
 using namespace ScriptContract;
 
 namespace {
@@ -19,14 +18,6 @@ const char* const kKeptBackChecker = R"(from common import *
 
 PRICES = {'quarry1': {'food': 15, 'boards': 25}, 'house1': {'boards': 20, 'bricks': 5}}
 SAWMILL = {'food': 10, 'coins': 10}
-
-def amounts(text):
-    out = {}
-    for pair in text.split(','):
-        if pair != '':
-            kv = pair.split('=')
-            out[kv[0]] = int(kv[1])
-    return out
 
 def words(short):
     out = []
@@ -45,14 +36,7 @@ def kept(argument):
     for name in parts[3].split(','):
         if name != '':
             sources[name] = 1
-    return words(kept_back(amounts(parts[0]), amounts(parts[1]), amounts(parts[2]), sources, SAWMILL))
-
-class Price:
-    def __init__(self, amounts):
-        self.amounts = amounts
-
-    def Get(self, kind):
-        return amount_of(self.amounts, kind)
+    return words(kept_back(parsed_amounts(parts[0]), parsed_amounts(parts[1]), parsed_amounts(parts[2]), sources, SAWMILL))
 
 class View:
     def __init__(self, waiting, standing):
@@ -61,7 +45,7 @@ class View:
 
     def still_needed(self, name):
         if name in self.waiting:
-            return Price(PRICES[name])
+            return Amounts(PRICES[name])
         return None
 
     def stands(self, name):
@@ -69,8 +53,8 @@ class View:
 
 def tasks_kept(argument):
     parts = argument.split('|')
-    return words(tasks_kept_back(View(parts[0], parts[1]), ['quarry1', 'house1'], parts[2], amounts(parts[3]),
-                                 amounts(parts[4]), SAWMILL))
+    return words(tasks_kept_back(View(parts[0], parts[1]), ['quarry1', 'house1'], parts[2], parsed_amounts(parts[3]),
+                                 parsed_amounts(parts[4]), SAWMILL))
 )";
 
 }  // namespace
@@ -85,7 +69,7 @@ TEST(ScriptContractTest, ThePurchasesLeaveWhatTheLevelsTasksStillNeed)
     const auto at = [&](const std::string& stock, const std::string& price, const std::string& sources) {
         return stock + "|" + price + "|" + needs + "|" + sources;
     };
-    ExpectAnswers("kept_back_contract", kKeptBackChecker, "kept",
+    ExpectAnswers("kept_back_contract", WithAmounts(kKeptBackChecker), "kept",
                   {
                       // A well at the start leaves the boards the tasks need.
                       {at("food=30,boards=60,bricks=10,coins=15", "boards=10,coins=5", "bricks"), ""},
@@ -109,7 +93,7 @@ TEST(ScriptContractTest, ThePurchasesLeaveWhatTheLevelsTasksStillNeed)
 // resources are endless; the purchase of one the tasks ask for is never kept back.
 TEST(ScriptContractTest, WhatTheTasksStillNeedComesFromTheMap)
 {
-    ExpectAnswers("tasks_kept_back_contract", kKeptBackChecker, "tasks_kept",
+    ExpectAnswers("tasks_kept_back_contract", WithAmounts(kKeptBackChecker), "tasks_kept",
                   {
                       // Boards short and no sawmill standing: a sawmill's silver is kept; one standing, none.
                       {"quarry1,house1||well|food=30,boards=30,bricks=10,coins=5|boards=10", "coins 10 mill"},
@@ -218,21 +202,6 @@ const char* const kStrandChecker = R"(from common import *
 STRAND_PRICES = {'bridge1': {'boards': 20}, 'well': {'boards': 10, 'coins': 5}, 'farm1': {'food': 10, 'boards': 20},
                  'sawmill1': {'food': 10, 'coins': 10}, 'forester1': {'food': 10, 'boards': 15}}
 
-def strand_amounts(text):
-    out = {}
-    for pair in text.split(','):
-        if pair != '':
-            kv = pair.split('=')
-            out[kv[0]] = int(kv[1])
-    return out
-
-class StrandPrice:
-    def __init__(self, amounts):
-        self.amounts = amounts
-
-    def Get(self, kind):
-        return amount_of(self.amounts, kind)
-
 class StrandView:
     def __init__(self, waiting, standing):
         self.waiting = waiting.split(',')
@@ -243,7 +212,7 @@ class StrandView:
             return None
         if name in self.standing:
             return None
-        return StrandPrice(STRAND_PRICES[name])
+        return Amounts(STRAND_PRICES[name])
 
     def stands(self, name):
         return name in self.standing
@@ -252,16 +221,10 @@ def refusal(argument):
     parts = argument.split('|')
     price = STRAND_PRICES[parts[2]]
     short = tasks_kept_back(StrandView(parts[0], parts[1]), ['bridge1', 'well', 'farm1'], parts[2],
-                            strand_amounts(parts[3]), price, STRAND_PRICES['sawmill1'])
+                            parsed_amounts(parts[3]), price, STRAND_PRICES['sawmill1'])
     if len(short) == 0:
         return 'bought'
-    out = []
-    for part in kept_back_text(short, StrandPrice(price)):
-        if istype(part, 'list'):
-            out.append(str(part[1]))
-        else:
-            out.append(part)
-    return ' '.join(out)
+    return parts_text(kept_back_text(short, Amounts(price)))
 )";
 
 }  // namespace
@@ -272,7 +235,7 @@ def refusal(argument):
 TEST(ScriptContractTest, TheShopKeepsLevelOneOnesTasksPayableAndSaysWhatAPurchaseTakesAndWhatWouldLack)
 {
     ExpectAnswers(
-        "strand_contract", kStrandChecker, "refusal",
+        "strand_contract", WithAmounts(kStrandChecker), "refusal",
         {
             // The first well is one the tasks ask for.
             {"bridge1||well|food=40,boards=50,bricks=15,coins=20", "bought"},

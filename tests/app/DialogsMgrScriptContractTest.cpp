@@ -3,7 +3,6 @@
 
 #include "ScriptContractSupport.h"
 
-using namespace Sexy;
 using namespace ScriptContract;
 
 namespace {
@@ -62,11 +61,6 @@ def escape(argument):
     Fake(name).on_msg('on_command', '', 'keycode', {'param': key})
     return done_text()
 
-def done_text():
-    text = ''
-    for step in DONE:
-        text = text + step + ';'
-    return text
 
 class FakeDlg:
     def __init__(self, name):

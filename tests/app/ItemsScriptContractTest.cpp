@@ -3,7 +3,6 @@
 
 #include "ScriptContractSupport.h"
 
-using namespace Sexy;
 using namespace ScriptContract;
 
 namespace {
@@ -81,13 +80,6 @@ const char* const kRepairRowChecker = R"(import items
 import managers
 from items import *
 
-class Amounts:
-    def __init__(self, amounts):
-        self.amounts = amounts
-
-    def Get(self, kind):
-        return amount_of(self.amounts, kind)
-
 class Stock(Amounts):
     def GetResCount(self, kind):
         return self.Get(kind)
@@ -135,7 +127,7 @@ def run():
 // rows do; one it pays is plain.
 TEST(ScriptContractTest, ARepairRowShowsInRedOnlyWhatTheStockLacks)
 {
-    EXPECT_EQ(RunHudChecker("repair_row_contract", kRepairRowChecker),
+    EXPECT_EQ(RunHudChecker("repair_row_contract", WithAmounts(kRepairRowChecker)),
               "NEED COLOR_RED WOOD 20 COLOR_PLAIN STONES 5|NEED WOOD 20 COLOR_RED STONES 5 COLOR_PLAIN|"
               "NEED COLOR_RED WOOD 20 COLOR_PLAIN COLOR_RED STONES 5 COLOR_PLAIN|NEED WOOD 20 STONES 5");
 }

@@ -3,7 +3,6 @@
 
 #include "ScriptContractSupport.h"
 
-using namespace Sexy;
 using namespace ScriptContract;
 
 namespace {
@@ -14,15 +13,6 @@ namespace {
 // "award:<untimed>,<level ms>,<clock ms>" the gems the won level gives; "carried:<episode>,<level>,<key>=<n>..."
 // the gems the foreman brings into that level from a profile holding those settings.
 const char* const kLevelCountChecker = R"(from dlg_mgr import *
-
-def words(text):
-    out = []
-    for part in text:
-        if istype(part, 'list'):
-            out.append(str(part[1]))
-        else:
-            out.append(part)
-    return ' '.join(out)
 
 class FakeSettings:
     def __init__(self):
@@ -41,7 +31,7 @@ class BarsDlg:
         pass
 
     def SetText(self, id, text):
-        self.texts[id] = words(text)
+        self.texts[id] = parts_text(text)
 
 def count(argument):
     kind = argument.split(':')[0]
@@ -79,7 +69,7 @@ def count(argument):
             shown.append(entry[0] + ' ' + entry[1] + ' ' + str(int(entry[2])))
         return '; '.join(shown)
     stats = {'player_built': int(values[0]), 'player_repaired': int(values[1]), 'buildings': 9}
-    return words(level_complete_text(stats, 2, 3))
+    return parts_text(level_complete_text(stats, 2, 3))
 )";
 
 }  // namespace
@@ -216,14 +206,8 @@ namespace {
 const char* const kBestKeptChecker = R"(from dlg_mgr import *
 
 def kept(argument):
-    out = []
     stats = {'player_built': 2, 'player_repaired': 1}
-    for part in level_complete_text(stats, 2, 3, int(argument)):
-        if istype(part, 'list'):
-            out.append(str(part[1]))
-        else:
-            out.append(part)
-    return ' '.join(out)
+    return parts_text(level_complete_text(stats, 2, 3, int(argument)))
 )";
 
 }  // namespace

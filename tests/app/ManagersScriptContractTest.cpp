@@ -3,7 +3,6 @@
 
 #include "ScriptContractSupport.h"
 
-using namespace Sexy;
 using namespace ScriptContract;
 
 namespace {
@@ -161,15 +160,7 @@ def run():
 const char* const kRepairChecker = R"(import managers
 from managers import *
 
-class Price:
-    def __init__(self, amounts):
-        self.amounts = amounts
-
-    def Get(self, kind):
-        if kind in self.amounts:
-            return self.amounts[kind]
-        return 0
-
+class Price(Amounts):
     def Set(self, kind, amount):
         self.amounts[kind] = amount
 
@@ -669,12 +660,13 @@ TEST(ScriptContractTest, ACancelQuestionsYesGivesUpABuildingItsWorkersFinishedMe
 // keeps the place waiting.
 TEST(ScriptContractTest, ARepairIsPaidFromTheStockOrRefusedWithItsReason)
 {
-    EXPECT_EQ(RunManagersChecker("repair_contract", kRepairChecker), "-20 repairing  10 0|"
-                                                                     " map_place UI_SHOP_SHORT WOOD 1 19 0|"
-                                                                     "apply repairing  10 0|"
-                                                                     "undo repairing  30 0|"
-                                                                     " repairing  0 0|"
-                                                                     "-20-5bricks repairing  15 0|");
+    EXPECT_EQ(RunManagersChecker("repair_contract", WithAmounts(kRepairChecker)),
+              "-20 repairing  10 0|"
+              " map_place UI_SHOP_SHORT WOOD 1 19 0|"
+              "apply repairing  10 0|"
+              "undo repairing  30 0|"
+              " repairing  0 0|"
+              "-20-5bricks repairing  15 0|");
 }
 
 // An upgraded building yields what its new level makes, not the first level's yield.

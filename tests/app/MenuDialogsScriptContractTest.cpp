@@ -3,7 +3,6 @@
 
 #include "ScriptContractSupport.h"
 
-using namespace Sexy;
 using namespace ScriptContract;
 
 namespace {
@@ -75,10 +74,7 @@ def save_and_quit(answer, where, saved):
     while len(DONE) > 0:
         DONE.pop()
     IngameMenu.save_and_quit(FakeMenu(answer, where, saved))
-    text = ''
-    for step in DONE:
-        text = text + step + ';'
-    return text
+    return done_text()
 )";
 
 }  // namespace
@@ -299,10 +295,7 @@ def choose(argument):
             dlg.on_mouse_move(800, 200)
         elif step != 'fill':
             dlg.on_button(step)
-    text = ''
-    for step in DONE:
-        text = text + step + ';'
-    return text
+    return done_text()
 )";
 
 // The comics dialog's command handler against the events its control sends while a chain plays, and

@@ -99,21 +99,82 @@ inline std::string ModuleList(const std::vector<std::string>& modules)
     return list;
 }
 
-// Runs the checker, as the module "contract" beside the user-interface scripts with the native classes
-// they subclass, in a folder of this process.
-inline void WithUiChecker(const char* folderName, const std::string& checker, const std::function<void(NVm&)>& run)
+// What every checker finds in its module, ahead of its own text: its steps (DONE) as one text, each
+// followed by ";", a text of the scripts' parts (words, and [kind, value] pairs shown by their value) as
+// the words it shows, and the amounts a case writes "kind=n,kind=n" as a dict.
+const char* const kCheckerKit = R"(def done_text():
+    text = ''
+    for step in DONE:
+        text = text + step + ';'
+    return text
+
+def parts_text(parts):
+    out = []
+    for part in parts:
+        if istype(part, 'list'):
+            out.append(str(part[1]))
+        else:
+            out.append(part)
+    return ' '.join(out)
+
+def parsed_amounts(text):
+    out = {}
+    for pair in text.split(','):
+        if pair != '':
+            kv = pair.split('=')
+            out[kv[0]] = int(kv[1])
+    return out
+
+)";
+
+// Runs the checker, as the module "contract" after the given modules, with the native classes the
+// registration gives the machine, in a folder of this process.
+inline void WithChecker(const char* folderName, const std::string& checker, const std::vector<std::string>& modules,
+                        const std::function<void(NVm&)>& registerClasses, const std::function<void(NVm&)>& run)
 {
-    ScriptFolder folder(folderName, UiModules());
-    std::ofstream("res/scripts/contract.py") << checker;
-    const std::string modules = ModuleList(UiModules()) + ";contract";
+    ScriptFolder folder(folderName, modules);
+    std::ofstream("res/scripts/contract.py") << kCheckerKit << checker;
+    const std::string list = ModuleList(modules) + ";contract";
     ContractApp app;
-    app.GetPrecompiler()->AddScripts(modules);
+    app.GetPrecompiler()->AddScripts(list);
     app.GetPrecompiler()->Run();
     NVm vm;
     vm.Init();
-    RegisterUiClasses(vm);
-    vm.LoadModule(modules);
+    registerClasses(vm);
+    vm.LoadModule(list);
     run(vm);
+}
+
+// Runs the checker beside the user-interface scripts with the native classes they subclass.
+inline void WithUiChecker(const char* folderName, const std::string& checker, const std::function<void(NVm&)>& run)
+{
+    WithChecker(folderName, checker, UiModules(), RegisterUiClasses, run);
+}
+
+// Runs the checker beside the level rules and the managers with the native classes they subclass.
+inline void WithManagersChecker(const char* folderName, const std::string& checker,
+                                const std::function<void(NVm&)>& run)
+{
+    WithChecker(
+        folderName, checker, {"common", "lvl_rules", "managers"},
+        [](NVm& vm) { RegisterManagerScriptClasses(vm.GetMachine()); }, run);
+}
+
+// Runs the checker beside the level machine's interface script and the modules it imports, with every
+// native class the level board registers.
+inline void WithHudChecker(const char* folderName, const std::string& checker, const std::function<void(NVm&)>& run)
+{
+    WithChecker(
+        folderName, checker, {"common", "lvl_rules", "managers", "items", "serializer", "hud"},
+        [](NVm& vm) {
+            for (const char* const* name = LevelBoard::kScriptClassOrder; *name; ++name) {
+                if (std::string(*name) == "UI_class")
+                    TpRegisterClass(vm.GetMachine(), "UI_class", MainWidget::RegisterScriptClass(vm.GetMachine()));
+                else if (const std::function<void(NVm*)>& registration = LevelBoard::ScriptClassHook(*name))
+                    registration(&vm);
+            }
+        },
+        run);
 }
 
 // A text the checker's function ("s>s") is given, and the text it must answer.
@@ -122,12 +183,14 @@ struct TextCase {
     std::string answer;
 };
 
-// The checker's function called once per case, in order, each answer checked.
-inline void ExpectAnswers(const char* folderName, const std::string& checker, const char* function,
-                          const std::vector<TextCase>& cases)
+using CheckerRunner = void (*)(const char*, const std::string&, const std::function<void(NVm&)>&);
+
+// The checker's function run by the runner, called once per case, in order, each answer checked.
+inline void ExpectAnswersOf(CheckerRunner runner, const char* folderName, const std::string& checker,
+                            const char* function, const std::vector<TextCase>& cases)
 {
     std::vector<std::string> answers;
-    WithUiChecker(folderName, checker, [&](NVm& vm) {
+    runner(folderName, checker, [&](NVm& vm) {
         for (const TextCase& c : cases) {
             std::string text = "not run";
             vm.Call("contract", function, "s>s", c.argument, &text);
@@ -138,81 +201,42 @@ inline void ExpectAnswers(const char* folderName, const std::string& checker, co
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].argument;
 }
 
-// Runs the checker's text function (">s"), as the module "contract" beside the level rules and the managers
-// with the native classes they subclass, in a folder of this process; its answer.
-inline std::string RunManagersChecker(const char* folderName, const std::string& checker, const char* function = "run")
+// The checker's function ("s>s") beside the user-interface scripts, once per case.
+inline void ExpectAnswers(const char* folderName, const std::string& checker, const char* function,
+                          const std::vector<TextCase>& cases)
 {
-    std::string result = "not run";
-    ScriptFolder folder(folderName, {"common", "lvl_rules", "managers"});
-    std::ofstream("res/scripts/contract.py") << checker;
-    ContractApp app;
-    app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
-    app.GetPrecompiler()->Run();
-    NVm vm;
-    vm.Init();
-    RegisterManagerScriptClasses(vm.GetMachine());
-    vm.LoadModule("common;lvl_rules;managers;contract");
-    vm.Call("contract", function, ">s", &result);
-    return result;
+    ExpectAnswersOf(WithUiChecker, folderName, checker, function, cases);
 }
 
-// Runs the checker, as the module "contract" beside the level machine's interface script and the modules
-// it imports, with every native class the level board registers, in a folder of this process.
-inline void WithHudChecker(const char* folderName, const std::string& checker, const std::function<void(NVm&)>& run)
-{
-    const char* const modules = "common;lvl_rules;managers;items;serializer;hud;contract";
-    ScriptFolder folder(folderName, {"common", "lvl_rules", "managers", "items", "serializer", "hud"});
-    std::ofstream("res/scripts/contract.py") << checker;
-    ContractApp app;
-    app.GetPrecompiler()->AddScripts(modules);
-    app.GetPrecompiler()->Run();
-    NVm vm;
-    vm.Init();
-    for (const char* const* name = LevelBoard::kScriptClassOrder; *name; ++name) {
-        if (std::string(*name) == "UI_class")
-            TpRegisterClass(vm.GetMachine(), "UI_class", MainWidget::RegisterScriptClass(vm.GetMachine()));
-        else if (const std::function<void(NVm*)>& registration = LevelBoard::ScriptClassHook(*name))
-            registration(&vm);
-    }
-    vm.LoadModule(modules);
-    run(vm);
-}
-
-// Runs the checker's text function (">s") with WithHudChecker; its answer.
-inline std::string RunHudChecker(const char* folderName, const std::string& checker, const char* function = "run")
-{
-    std::string result = "not run";
-    WithHudChecker(folderName, checker, [&](NVm& vm) { vm.Call("contract", function, ">s", &result); });
-    return result;
-}
-
-// The checker's function ("s>s") beside the level rules and the managers, called once per case, in order,
-// each answer checked.
+// The checker's function ("s>s") beside the level rules and the managers, once per case.
 inline void ExpectManagersAnswers(const char* folderName, const std::string& checker, const char* function,
                                   const std::vector<TextCase>& cases)
 {
-    std::vector<std::string> answers;
-    {
-        ScriptFolder folder(folderName, {"common", "lvl_rules", "managers"});
-        std::ofstream("res/scripts/contract.py") << checker;
-        ContractApp app;
-        app.GetPrecompiler()->AddScripts("common;lvl_rules;managers;contract");
-        app.GetPrecompiler()->Run();
-        NVm vm;
-        vm.Init();
-        RegisterManagerScriptClasses(vm.GetMachine());
-        vm.LoadModule("common;lvl_rules;managers;contract");
-        for (const TextCase& c : cases) {
-            std::string text = "not run";
-            vm.Call("contract", function, "s>s", c.argument, &text);
-            answers.push_back(text);
-        }
-    }
-    ASSERT_EQ(answers.size(), cases.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].argument;
+    ExpectAnswersOf(WithManagersChecker, folderName, checker, function, cases);
 }
 
-// The native amounts (a stock, a price, a reward) as the scripts read them, for the checkers to append: a
+// The checker's text function (">s") run by the runner; its answer.
+inline std::string RunCheckerOf(CheckerRunner runner, const char* folderName, const std::string& checker,
+                                const char* function)
+{
+    std::string result = "not run";
+    runner(folderName, checker, [&](NVm& vm) { vm.Call("contract", function, ">s", &result); });
+    return result;
+}
+
+// The checker's text function beside the level rules and the managers; its answer.
+inline std::string RunManagersChecker(const char* folderName, const std::string& checker, const char* function = "run")
+{
+    return RunCheckerOf(WithManagersChecker, folderName, checker, function);
+}
+
+// The checker's text function beside the level's interface script; its answer.
+inline std::string RunHudChecker(const char* folderName, const std::string& checker, const char* function = "run")
+{
+    return RunCheckerOf(WithHudChecker, folderName, checker, function);
+}
+
+// The native amounts (a stock, a price, a reward) as the scripts read them, ahead of the checkers that use them: a
 // kind's amount (0 for a kind not given), whether none is given, and what a price lacks of these amounts
 // (None when they cover it).
 const char* const kAmountsStandIn = R"(
@@ -241,10 +265,10 @@ class Amounts:
         return Amounts(missing)
 )";
 
-// The checker with the amounts' stand-in appended.
+// The checker after the amounts' stand-in (which imports nothing), so that its classes may build on it.
 inline std::string WithAmounts(const std::string& checker)
 {
-    return checker + kAmountsStandIn;
+    return kAmountsStandIn + checker;
 }
 
 // A tip placed among the panels drawn over it, and a price listed: the argument is

@@ -4,7 +4,6 @@
 
 #include "ScriptContractSupport.h"
 
-using namespace Sexy;
 using namespace ScriptContract;
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include "ScriptContractSupport.h"
 
-using namespace Sexy;
 using namespace ScriptContract;
 
 namespace {
@@ -100,10 +99,7 @@ def hover(argument):
             continue
         xy = point.split(',')
         dlg.on_mouse_move(int(xy[0]), int(xy[1]))
-    text = ''
-    for step in DONE:
-        text = text + step + ';'
-    return text
+    return done_text()
 )";
 
 }  // namespace
@@ -273,15 +269,6 @@ const char* const kShopRowsChecker = R"(from dlg_mgr import *
 DONE = []
 PRICES = []
 
-def words(text):
-    out = []
-    for part in text:
-        if istype(part, 'list'):
-            out.append(str(part[1]))
-        else:
-            out.append(part)
-    return ' '.join(out)
-
 class RowsMgr:
     def GetTemplateRes(self, template, kind):
         if kind == SHOP_PRICE and template == 'well':
@@ -345,7 +332,7 @@ class RowsShop(BuildingsMenu):
         pass
 
     def ShowTips(self, text, x, y, normal=1):
-        DONE.append('tip ' + words(text))
+        DONE.append('tip ' + parts_text(text))
 
     def HideTips(self):
         pass
@@ -361,7 +348,7 @@ class RowsShop(BuildingsMenu):
 
     def SetText(self, id, text):
         if id[:6] == 'price_' or id == 'btn_repair':
-            PRICES.append(id + ' ' + words(text))
+            PRICES.append(id + ' ' + parts_text(text))
 
     def ListClear(self, id):
         DONE.append('clear ' + id)
@@ -426,10 +413,7 @@ def act(argument):
         dlg.on_list_click('shop_new', '', {'selected_index': argument[4:]})
     else:
         dlg.on_button(argument)
-    text = ''
-    for step in DONE:
-        text = text + step + ';'
-    return text
+    return done_text()
 )";
 
 }  // namespace

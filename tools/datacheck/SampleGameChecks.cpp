@@ -222,8 +222,16 @@ void CheckDialogClasses(CheckContext& ctx)
     if (ids.count("IngameMenu")) {
         if (!dialogs.select_node("//dialog[@id='IngameMenu']//control[@id='save_failed']"))
             ctx.Problem("IngameMenu has no control save_failed");
-        if (classes.find("SaveGame()") == std::string::npos)
-            ctx.Problem("ui_dialogs.py never reads the answer of SaveGame");
+        // The dialogs' classes stand in ui_dialogs.py and the families of dialogs it imports (ui_*.py).
+        std::string scripts = classes;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(ctx.Res("res/scripts"), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("ui_", 0) == 0 && entry.path().extension() == ".py" && name != "ui_dialogs.py")
+                scripts += ReadFileText(entry.path().string());
+        }
+        if (scripts.find("SaveGame()") == std::string::npos)
+            ctx.Problem("the dialogs' scripts never read the answer of SaveGame");
     }
 }
 

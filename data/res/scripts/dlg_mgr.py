@@ -2,7 +2,7 @@
 # native manager's calls and messages. "create_dlg_mgr" is called once, with the native manager and the
 # native profile manager.
 
-# One star import per module: ui_dialogs brings profiles and common along.
+# One star import per module: ui_dialogs brings every family of dialogs, profiles and common along.
 from ui_dialogs import *
 
 

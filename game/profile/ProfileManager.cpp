@@ -388,10 +388,7 @@ std::string ProfileManager::LoadUserProfile(const std::u16string& name)
             EngineLog("ProfileManager: the damaged %s was kept as %s", Narrow(path).c_str(), Narrow(kept).c_str());
             mUnreadProfiles.erase(path);
             // Once: the file is gone from its place, so the next read of the player finds none.
-            const std::u16string text = u"The player's progress file " + GetFileName(path) +
-                                        u" was too large to be read. It was set aside as " + GetFileName(kept) +
-                                        u", and the player's progress starts afresh.";
-            ShowBox(text.c_str(), u"Message");
+            ShowBox(LanguageText(u"UI_PROFILE_TOO_LARGE", GetFileName(path), GetFileName(kept)).c_str(), u"Message");
         } else {
             mUnreadProfiles.insert(path);
             ShowNotRecorded(path);

@@ -942,6 +942,9 @@ TEST_P(DialogLegibility, EveryDialogOfTheFamilyInEveryState)
                     if (entry.first == "LettersDlg" && id == "body") text->SetText(Text("LETTER_ELDER_BODY"));
                     // The time-up box's longer reason: the rival won.
                     if (entry.first == "LevelFailedDlg" && id == "reason") text->SetText(Text("UI_LEVEL_FAILED_RIVAL"));
+                    // The main menu's longest greeting: the file of a refused saved game's level, by its name.
+                    if (entry.first == "MainMenu" && id == "welcome")
+                        text->SetText(Text("UI_SAVE_REFUSED_FILE") + u" level_settings1_1.xml");
                     // The players dialog's longest word under its buttons: why Cancel is grey.
                     if (entry.first == "PlayersDlg" && id == "note") text->SetText(Text("UI_PLAYER_NEEDED"));
                     // The close question's longer form, in a level: what leaving loses.

@@ -154,22 +154,5 @@ hud_view() {
     on && /^[0-9:.]*: hud / { sub(/^[0-9:.]*: /, ""); if ($0 ~ /^hud res_[a-z_0-9]+ seen /) gsub(/text="[0-9]+"/, "text=#"); print }' "$1"
 }
 
-# What the screen showed at the first screenshot (F11) after the log lines, each after the one before it: the
-# interface record the screenshot wrote (LevelStateDump.h), the panels' lines and the open dialogs' (a dialog's
-# line: "dialog <name> <kind> <control> "<text>""), without the times. Empty when no screenshot followed.
-screen_after() {
-  local log=$1
-  shift
-  awk -v wanted="$(printf '%s\n' "$@")" 'BEGIN { n = split(wanted, lines, "\n"); at = 1 }
-    index($0, "Test input script") { next }
-    at <= n && index($0, lines[at]) { at++; next }
-    at > n && index($0, "=== HUD view (screenshot) >>") { on = 1; next }
-    on && index($0, "<< HUD view ===") { exit }
-    on { sub(/^[0-9:.]*: /, ""); print }' "$log"
-}
-
-# The language string of the id in the sample's strings of the language (en, ru), its line breaks written
-# as backslash and "n" as the record writes them.
-ui_string() {
-  python3 "$(dirname "${BASH_SOURCE[0]}")/language_text.py" string "$(dirname "${BASH_SOURCE[0]}")/../../data/res/xml" "$1" "$2"
-}
+# screen_after and ui_string: what a screenshot's interface record showed, and the sample's language strings.
+source "$(dirname "${BASH_SOURCE[0]}")/screen_record.sh"

@@ -15,7 +15,8 @@
 #       played statistics with values the game cannot take (kept aside, said once, read mended), with a
 #       level's gem total only (carried into the next level), and damaged beside a hundred damaged copies
 #       (said on screen, not written over); the saved game won while the statistics cannot be written
-#       (the end-of-level dialog says so, and the saved game stays).
+#       (the end-of-level dialog says so, and the saved game stays); the view saved billions of pixels off
+#       the map (it comes back to the map).
 #   run_hostile_input.sh files <program> <input folder> <home>
 #       Damaged player files and settings at start-up: a player name holding a bar, zero-filled and
 #       overlong player lists, the list as a named pipe, settings.xml as a folder, a named pipe or cut
@@ -56,6 +57,7 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+source "$(dirname "${BASH_SOURCE[0]}")/screen_record.sh"
 
 # A program folder of its own beside the case folders, with the run folder's plain data (no archive)
 # as links, so that one file of it can be replaced by a damaged one: plain_program <name> <file> <bytes>.
@@ -158,6 +160,17 @@ saves_checks() {
     fail "profile_oversized_continued: the set-aside statistics were not said once"
   [ "$(wc -c < "$data/profile_TESTER.dat.damaged")" -gt 1048576 ] ||
     fail "profile_oversized_continued: the statistics were not kept as profile_TESTER.dat.damaged"
+  # The view saved far off the map came back within a screen of it (level 1_1's map is 1536 by 1152
+  # pixels), and its margins stayed as small: the screenshots in the level, after the load and after the
+  # arrow keys held toward the saved view, logged it there.
+  local views view
+  views=$(grep -o "Level view ([^)]*): -\?[0-9]*,-\?[0-9]*" "$home/view_far_off_the_map/xdg/Harrowind/log.txt" |
+    sed 's/.*: //')
+  [ "$(echo "$views" | wc -w)" -eq 2 ] || fail "view_far_off_the_map: not two views logged in the level: $views"
+  for view in $views; do
+    [ "${view%,*}" -ge -1024 ] && [ "${view%,*}" -le 1536 ] && [ "${view#*,}" -ge -768 ] &&
+      [ "${view#*,}" -le 1152 ] || fail "view_far_off_the_map: the view stands at $view, off the map"
+  done
 }
 
 # The profile cases' own checks: the damaged statistics were said once in a box and kept whole beside the
@@ -189,6 +202,13 @@ profile_checks() {
   cmp -s "$home/win_unwritten.bytes" "$data/profile_TESTER.dat" || fail "win_unwritten: the statistics changed"
   local shots=("$data"/_screenshots/*)
   [ -f "${shots[0]}" ] || fail "win_unwritten: no screenshot of the end-of-level dialog"
+  # The end-of-level dialog on screen said the progress was not written, as the screenshot's record read it.
+  screen_after "$data/log.txt" "Work done: build farm1" |
+    grep -q -F "dialog LevelCompleteDlg text stats \"" ||
+    fail "win_unwritten: no end-of-level text on screen"
+  screen_after "$data/log.txt" "Work done: build farm1" | grep -F "dialog LevelCompleteDlg text stats \"" |
+    grep -q -F "$(ui_string en UI_PROGRESS_NOT_WRITTEN)" ||
+    fail "win_unwritten: the end-of-level dialog did not say the progress was not written"
   # The refused level's file was named on the main menu too.
   grep -q -F "Main menu: UI_SAVE_REFUSED_LEVEL res/xml/campaign/level_settings1_1.xml" \
     "$home/settings_cut_continued/xdg/Harrowind/log.txt" ||
@@ -318,6 +338,14 @@ assert script[at:at + 13] == b'\x05\x08\x00\x00\x00building'
 rekeyed = script[:at] + b'\x05\x04\x00\x00\x00unit' + script[at + 13:]
 write('headquarters_keyed_unit', stream[:script_start - 4] + struct.pack('<I', len(rekeyed)) + rekeyed +
       stream[script_start + script_length:])
+# The view billions of pixels off the map: the map's body in the object table holds its camera's position
+# (a point of two floats), then its location (an integer), two flags, its pass type (an integer) and the
+# view it last drew (a point), then that view's zoom (a float).
+views = list(re.finditer(rb'\x09(.{8})\x03.{4}[\x01\x02]{2}\x03.{4}\x09.{8}\x06', table, re.S))
+assert len(views) == 1, 'no single map record with its camera in the object table'
+far = bytearray(stream)
+struct.pack_into('<ff', far, table_start + views[0].start() + 1, 4.0e9, -3.0e9)
+write('view_far_off_the_map', far)
 PY
   # Each damaged stream as a saved game in a copy of the played player's folder.
   prepare() {
@@ -341,6 +369,7 @@ PY
     prepare "${name}_without_script_object" "$home/streams/${name}_without_script_object.bin"
   done
   prepare headquarters_keyed_unit "$home/streams/headquarters_keyed_unit.bin"
+  prepare view_far_off_the_map "$home/streams/view_far_off_the_map.bin"
   # The player's statistics far too long beside the saved game: set aside, and the saved game continued.
   prepare profile_oversized_continued
   python3 -c "
@@ -392,7 +421,7 @@ PY
     "profile_values_damaged|$program|hostile_level_closed.input|Gems brought: gem_red 0 gem_green 0 gem_blue 1|"
     "profile_old_gems|$program|hostile_level_closed.input|Gems brought: gem_red 0 gem_green 1 gem_blue 1|"
     "profile_values_not_kept|$program|hostile_menu.input|profile_TESTER.dat is damaged and no copy of it can be kept (100 kept already)|"
-    "win_unwritten|$program|hostile_win_unwritten.input|Level complete text: UI_PROGRESS_NOT_WRITTEN|"
+    "win_unwritten|$program|hostile_win_unwritten.input|=== HUD view (screenshot) >>|"
     "board_body_garbled|$program|hostile_continue.input|=== Load failed: |unchanged"
     "main_menu_group|$program|hostile_continue.input|the saved resource group 'MAIN_MENU' is not 'LEVEL_1_1'|unchanged"
     "trailing_zeros|$program|hostile_continue.input|Serialized main stream has 1048576 bytes after its last record|unchanged"
@@ -410,6 +439,7 @@ PY
     "headquarters_keyed_unit|$program|hostile_continue.input|BaseElement: a script object of the Unit class cannot stand for the Building '|unchanged"
     "profile_oversized_continued|$program|hostile_continue_loads.input|=== Load completed ===|"
     "profile_folder_at_save|$program|hostile_save_refused.input|=== Save failed: the player's statistics could not be written|"
+    "view_far_off_the_map|$program|hostile_view_far_off.input|=== Load completed ===|"
   )
   run_all
   saves_checks
@@ -731,6 +761,8 @@ cases=(
   "users_damaged_again|$program|hostile_menu.input|the damaged users.dat was kept as $home/users_damaged_again/xdg/Harrowind/users.dat.damaged.2|"
   "profile_damaged_again|$program|hostile_menu.input|the damaged $home/profile_damaged_again/xdg/Harrowind/profile_ANNA.dat was kept as $home/profile_damaged_again/xdg/Harrowind/profile_ANNA.dat.damaged.2|"
   "settings_damaged_again|$program|hostile_menu.input|the damaged settings file was kept as \"$home/settings_damaged_again/xdg/Harrowind/settings.xml.damaged.2\"|"
+  # The players dialog is at the menus, where no screenshot writes the interface record (a level's does):
+  # its note is read from the line the dialog writes as it sets the note's text.
   "users_not_kept|$program|hostile_new_player_refused.input|Players dialog note: UI_PLAYER_LIST_NOT_KEPT|"
   "settings_full_disk|$program|hostile_options_full.input|settings.xml\" could not be written (no room left on the disk); the options changed are not kept.|"
 )

@@ -23,15 +23,23 @@ class MainMenu(GenericDlg):
         self.params['refused'] = reason
         self.greet()
 
-    # A refusal's reason is the id of its text, then a space and the file it names when it names one.
+    # A refusal's reason is the id of its text, then a space and the file it names when it names one. The
+    # plaque holds one line: a named file is said by its own name after a short text of its own (the
+    # reason's text and the file's whole path in the archive do not fit it; the log has both).
     def greet(self):
         if self.params != None and 'refused' in self.params:
             reason = self.params['refused']
             words = reason.split(' ')
             text = self.mgr.GlobalGetString(words[0])
             if len(words) > 1:
-                text = text + [32]
+                name = ''
                 for c in reason[len(words[0]) + 1:]:
+                    if c == '/':
+                        name = ''
+                    else:
+                        name = name + c
+                text = self.mgr.GlobalGetString('UI_SAVE_REFUSED_FILE') + [32]
+                for c in name:
                     text.append(ord(c))
             self.SetTextRaw('welcome', text)
             return

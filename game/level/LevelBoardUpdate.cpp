@@ -36,6 +36,11 @@ void LevelBoard::StartLevel(bool showStartDialog)
             if (entry.second.IsValid() && entry.second != currentMap) PrepareSurfaces(*entry.second);
     }
     PrepareSurfaces(*currentMap);
+    // A new level opens centred on its general, as entering a location does (a restored one keeps the view
+    // it was saved with); once the panels are up, the view goes on past the map's edge as far as brings
+    // what lies there clear of them.
+    if (!allLocationsPrepared && currentMap->general.IsValid() && camera.IsValid())
+        camera->SetTo(currentMap->general->x, currentMap->general->y);
     levelStarted = true;
     if (app) app->AllowSingleDialogs(true);
     ILevelHud* hud = app ? app->GetHud() : nullptr;

@@ -86,8 +86,15 @@ void NCamera::SetWorldSize(float width, float height)
 void NCamera::ExtendScrollMargins(float left, float top, float right, float bottom)
 {
     const float asked[4] = {left, top, right, bottom};
-    for (int side = 0; side < 4; ++side)
-        if (std::isfinite(asked[side])) scrollMargins[side] = std::max(scrollMargins[side], asked[side]);
+    bool grown = false;
+    for (int side = 0; side < 4; ++side) {
+        if (!std::isfinite(asked[side]) || asked[side] <= scrollMargins[side]) continue;
+        scrollMargins[side] = asked[side];
+        grown = true;
+    }
+    if (grown)
+        EngineLog("Camera margins: %.0f %.0f %.0f %.0f", double(scrollMargins[0]), double(scrollMargins[1]),
+                  double(scrollMargins[2]), double(scrollMargins[3]));
     if (!placedByMove || locked || position != placed) return;
     const TPoint<float> reach = WithinReach(target);
     const TPoint<float> to(std::trunc(reach.x), std::trunc(reach.y));

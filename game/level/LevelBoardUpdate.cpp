@@ -1,5 +1,6 @@
 #include "engine/EngineLog.h"
 #include "game/items/CoreItem.h"
+#include "game/items/NVariant.h"
 #include "game/items/Unit.h"
 #include "game/level/BaseManager.h"
 #include "game/level/ILevelApp.h"
@@ -35,6 +36,11 @@ void LevelBoard::StartLevel(bool showStartDialog)
             if (entry.second.IsValid() && entry.second != currentMap) PrepareSurfaces(*entry.second);
     }
     PrepareSurfaces(*currentMap);
+    // A new level opens centred on its general, as entering a location does (a restored one keeps the view
+    // it was saved with); once the panels are up, the view goes on past the map's edge as far as brings
+    // what lies there clear of them.
+    if (!allLocationsPrepared && currentMap->general.IsValid() && camera.IsValid())
+        camera->SetTo(currentMap->general->x, currentMap->general->y);
     levelStarted = true;
     if (app) app->AllowSingleDialogs(true);
     ILevelHud* hud = app ? app->GetHud() : nullptr;
@@ -189,6 +195,33 @@ bool PanelReach(const TRect<int32_t>& panel, int32_t width, int32_t height, int3
     return true;
 }
 
+// Whether the player can click the item where it stands: it has click areas or buttons, and it is no
+// unit (a unit walks off; the margins, which never shrink, would keep where it once stood).
+bool StandsForClicks(const CoreItem& item)
+{
+    if (item.removed || dynamic_cast<const Unit*>(&item) != nullptr) return false;
+    if (!item.clickParts.empty() || !item.buttonMatrices.empty()) return true;
+    const yasper::ptr<NVariant>& variant = item.variant;
+    return variant.IsValid() && variant->clickRect.width > 0 && variant->clickRect.height > 0;
+}
+
+// Per side of the world (left, top, right, bottom), how far in from it the nearest item the player can
+// click stands; the world's own size on a side with none.
+void NearestClickableItems(const MapCluster& cluster, const TPoint<float>& world, float distance[4])
+{
+    distance[0] = distance[2] = world.x;
+    distance[1] = distance[3] = world.y;
+    for (const yasper::ptr<CoreItem>& item : cluster.items) {
+        if (!item.IsValid() || !StandsForClicks(*item)) continue;
+        const TRect<int> bounds = item->GetBoundsRect();
+        if (bounds.width <= 0 || bounds.height <= 0) continue;
+        distance[0] = std::min(distance[0], float(bounds.x));
+        distance[1] = std::min(distance[1], float(bounds.y));
+        distance[2] = std::min(distance[2], world.x - float(bounds.x + bounds.width));
+        distance[3] = std::min(distance[3], world.y - float(bounds.y + bounds.height));
+    }
+}
+
 }  // namespace
 
 void LevelBoard::ScrollClearOfPanels()
@@ -205,8 +238,14 @@ void LevelBoard::ScrollClearOfPanels()
         if (!PanelReach(panel, width, height, reach)) continue;
         for (int side = 0; side < 4; ++side) margins[side] = std::max(margins[side], reach[side]);
     }
-    camera->ExtendScrollMargins(static_cast<float>(margins[0]), static_cast<float>(margins[1]),
-                                static_cast<float>(margins[2]), static_cast<float>(margins[3]));
+    // Past an edge the view shows no map: it goes only as far as brings the item nearest that edge clear
+    // of the panel there.
+    float distance[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (currentCluster.IsValid()) NearestClickableItems(*currentCluster, camera->worldSize, distance);
+    float clear[4];
+    for (int side = 0; side < 4; ++side)
+        clear[side] = std::min(float(margins[side]), std::max(float(margins[side]) - distance[side], 0.0f));
+    camera->ExtendScrollMargins(clear[0], clear[1], clear[2], clear[3]);
 }
 
 void LevelBoard::UpdateEdgeScroll()

@@ -86,8 +86,22 @@ void NCamera::SetWorldSize(float width, float height)
 void NCamera::ExtendScrollMargins(float left, float top, float right, float bottom)
 {
     const float asked[4] = {left, top, right, bottom};
-    for (int side = 0; side < 4; ++side)
-        if (std::isfinite(asked[side])) scrollMargins[side] = std::max(scrollMargins[side], asked[side]);
+    bool grown = false;
+    for (int side = 0; side < 4; ++side) {
+        if (!std::isfinite(asked[side]) || asked[side] <= scrollMargins[side]) continue;
+        scrollMargins[side] = asked[side];
+        grown = true;
+    }
+    if (grown)
+        EngineLog("Camera margins: %.0f %.0f %.0f %.0f", double(scrollMargins[0]), double(scrollMargins[1]),
+                  double(scrollMargins[2]), double(scrollMargins[3]));
+    if (!placedByMove || locked || position != placed) return;
+    const TPoint<float> reach = WithinReach(target);
+    const TPoint<float> to(std::trunc(reach.x), std::trunc(reach.y));
+    if (to == position) return;
+    position = to;
+    placed = to;
+    Notify("camera_moved");
 }
 
 void NCamera::Reset()
@@ -183,6 +197,7 @@ void NCamera::MoveTo(float x, float y, bool forced)
 {
     if (!forced && locked) return;
     if (!Finite(x, y)) return;
+    placedByMove = false;
     requestedDirection = TPoint<float>();
     RoundPosition();
     StopMove();
@@ -205,6 +220,7 @@ void NCamera::SetTo(float x, float y)
 {
     if (!Finite(x, y)) return;
     StopMove();
+    placedByMove = false;
     requestedDirection = TPoint<float>();
     RoundPosition();
     target = TPoint<float>(std::trunc(x - kHalfWidth), std::trunc(y - kHalfHeight));
@@ -212,8 +228,9 @@ void NCamera::SetTo(float x, float y)
     progress = 0.0f;
     if (FastDistance(start, target) >= kMinMoveDistance) {
         EngineLog("Camera.SetTo(%.0f, %.0f)", double(x), double(y));
-        const TPoint<float> within = WithinWorld(target);
+        const TPoint<float> within = WithinReach(target);
         SetPosition(within.x, within.y);
+        NotePlaced();
     }
 }
 
@@ -240,11 +257,17 @@ void NCamera::Clamp()
     position.y = std::min(std::max(position.y, -scrollMargins[1]), worldSize.y - kScreenHeight + scrollMargins[3]);
 }
 
-TPoint<float> NCamera::WithinWorld(TPoint<float> point) const
+TPoint<float> NCamera::WithinReach(TPoint<float> point) const
 {
-    point.x = std::min(std::max(point.x, 0.0f), worldSize.x - kScreenWidth);
-    point.y = std::min(std::max(point.y, 0.0f), worldSize.y - kScreenHeight);
+    point.x = std::min(std::max(point.x, -scrollMargins[0]), worldSize.x - kScreenWidth + scrollMargins[2]);
+    point.y = std::min(std::max(point.y, -scrollMargins[1]), worldSize.y - kScreenHeight + scrollMargins[3]);
     return point;
+}
+
+void NCamera::NotePlaced()
+{
+    placedByMove = true;
+    placed = position;
 }
 
 void NCamera::RoundPosition()
@@ -290,24 +313,28 @@ void NCamera::Serialize(SerializeContainer* container)
 
 void NCamera::OnTweenStep(tween::TweenerParam&)
 {
-    // The game's move ends inside the world. From inside it runs toward the asked point, held at the
-    // world's edges; from a view scrolled past an edge it runs straight to the end, so it never jumps.
-    const TPoint<float> last(worldSize.x - kScreenWidth, worldSize.y - kScreenHeight);
-    const TPoint<float> end = WithinWorld(target);
+    // The game's move ends inside the world and its margins. From inside it runs toward the asked point,
+    // held at their edges; from a view beyond them it runs straight to the end, so it never jumps.
+    const TPoint<float> low(-scrollMargins[0], -scrollMargins[1]);
+    const TPoint<float> high(worldSize.x - kScreenWidth + scrollMargins[2],
+                             worldSize.y - kScreenHeight + scrollMargins[3]);
+    const TPoint<float> end = WithinReach(target);
     for (int axis = 0; axis < 2; ++axis) {
         const float from = AxisOf(start, axis);
-        const float edge = AxisOf(last, axis);
-        const bool outside = from < 0.0f || from > edge;
+        const float least = AxisOf(low, axis);
+        const float most = AxisOf(high, axis);
+        const bool outside = from < least || from > most;
         const float to = outside ? AxisOf(end, axis) : AxisOf(target, axis);
         const float now = from + (to - from) * progress;
-        Axis(position, axis) = std::min(std::max(now, std::min(0.0f, from)), std::max(edge, from));
+        Axis(position, axis) = std::min(std::max(now, std::min(least, from)), std::max(most, from));
     }
 }
 
 void NCamera::OnTweenComplete(tween::TweenerParam&)
 {
-    position = WithinWorld(target);
+    position = WithinReach(target);
     locked = false;
+    NotePlaced();
 }
 
 }  // namespace Sexy

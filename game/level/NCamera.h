@@ -16,7 +16,8 @@
 // the scroll margins, so that what lies under a fixed panel of the interface at an edge can be brought out
 // from under it. Margins only grow. A scroll that starts inside the world stops at its edge as it always
 // did; a scroll started at (or past) the edge goes on into the margin. Moves the game makes (MoveTo, SetTo)
-// stay within the world.
+// centre their point as far as the world and its margins allow; one that a margin not yet known held at an
+// edge goes on when the margin grows, as long as the view still stands where the move left it.
 
 #include "core/AvArray.h"
 #include "core/TPoint.h"
@@ -56,8 +57,9 @@ public:
     void SetTo(float x, float y);
     // Puts the top-left corner at (x, y), clamped to the world and its scroll margins, and truncated.
     void SetPosition(float x, float y);
-    // Lets the player scroll the view past the world's left, top, right and bottom edges by at least
-    // these many pixels (a margin never shrinks, so the view never jumps back).
+    // Lets the view go past the world's left, top, right and bottom edges by at least these many pixels
+    // (a margin never shrinks, so the view never jumps back). A view standing where the game's last move
+    // left it, held short of the move's point, follows the grown margin toward that point.
     void ExtendScrollMargins(float left, float top, float right, float bottom);
     float GetScrollMargin(int side) const { return scrollMargins[side]; }
 
@@ -102,8 +104,10 @@ public:
 
 private:
     void Clamp();
-    // A point held within the world alone, margins left out: where the game's own moves may go.
-    TPoint<float> WithinWorld(TPoint<float> point) const;
+    // A point held within the world and its margins: where the game's own moves may go.
+    TPoint<float> WithinReach(TPoint<float> point) const;
+    // The game's move has put the view at `placed` on its way to `target`.
+    void NotePlaced();
     void RoundPosition();
     // Removes the running move; the lock goes with it.
     void StopMove();
@@ -130,6 +134,9 @@ private:
     // Per axis: the scroll direction last seen requested, and whether that scroll may enter the margin.
     float requestSeen[2] = {0.0f, 0.0f};
     bool intoMargin[2] = {false, false};
+    // Where the game's last move left the view, while no other move or scroll has moved it since.
+    bool placedByMove = false;
+    TPoint<float> placed;
 };
 
 }  // namespace Sexy

@@ -119,6 +119,17 @@ public:
         board->drawList.push_back(core);
         return core;
     }
+    // An item whose images cover the map rectangle; clickable, it has a click rectangle over them.
+    yasper::ptr<CoreItem> Place(int32_t top, int32_t left, int32_t width, int32_t height, bool clickable = true)
+    {
+        const yasper::ptr<CoreItem> item = Add(0, 0);
+        item->x = float(left);
+        item->y = float(top);
+        item->inert = true;  // the board steps it; its script takes no messages
+        item->variant->imagesRect = TRect<int>(0, 0, width, height);
+        if (clickable) item->variant->clickRect = TRect<int>(0, 0, width, height);
+        return item;
+    }
     void Press(int32_t x, int32_t y, int32_t button)
     {
         buttons.down[button] = true;
@@ -463,6 +474,14 @@ TEST(LevelBoardInput, TheViewScrollsFarEnoughThatNoPartOfTheMapStaysUnderAPanelA
     InputWorld world;
     LevelBoard& board = *world.board;
     NCamera& camera = *board.camera;
+    // The items nearest each edge: 100 px from the left one, 20 from the top, 200 from the right one (the
+    // panel there reaches only 144) and one reaching past the bottom; nearer the left edge, an item the
+    // player cannot click.
+    world.Place(1000, 100, 50, 50);
+    world.Place(20, 2000, 50, 50);
+    world.Place(1500, 4000 - 200 - 60, 60, 60);
+    world.Place(4000 - 40, 500, 80, 80);
+    world.Place(1200, 0, 80, 80, false);
     // The task cards at the left, a bar along the top, one in the bottom right corner (cleared more
     // cheaply upward than sideways), a panel against the right edge and a dialog in the middle that stands
     // against no edge.
@@ -475,9 +494,9 @@ TEST(LevelBoardInput, TheViewScrollsFarEnoughThatNoPartOfTheMapStaysUnderAPanelA
     const struct {
         int32_t key;
         TPoint<float> reached;
-    } keys[] = {{KKeyIndex::kLeft, {-230.0f, 1000.0f}},
-                {KKeyIndex::kUp, {1000.0f, -48.0f}},
-                {KKeyIndex::kRight, {4000.0f - 1024.0f + 144.0f, 1000.0f}},
+    } keys[] = {{KKeyIndex::kLeft, {-(230.0f - 100.0f), 1000.0f}},
+                {KKeyIndex::kUp, {1000.0f, -(48.0f - 20.0f)}},
+                {KKeyIndex::kRight, {4000.0f - 1024.0f, 1000.0f}},
                 {KKeyIndex::kDown, {1000.0f, 4000.0f - 768.0f + 68.0f}}};
     for (const auto& k : keys) {
         // Held once the view stops at the map's edge; held again there it goes on past it.
@@ -489,6 +508,45 @@ TEST(LevelBoardInput, TheViewScrollsFarEnoughThatNoPartOfTheMapStaysUnderAPanelA
             for (int t = 0; t < 100; ++t) camera.Update(10);
         }
         EXPECT_EQ(camera.GetPosition(), k.reached) << "key " << k.key << ", the panels long gone";
+    }
+}
+
+// The level opens centred on its foreman near the map's left edge, before the task cards are up: once they
+// are, the view goes on past the edge as far as brings the item nearest it clear of the cards, and no
+// further. A view the player has moved since stays where it is; the game's later moves go as far.
+TEST(LevelBoardInput, TheGamesMovesGoPastTheEdgeAsFarAsBringsTheNearestItemClearOfAPanel)
+{
+    InputWorld world;
+    LevelBoard& board = *world.board;
+    NCamera& camera = *board.camera;
+    world.Place(1000, 200, 150, 120);  // the headquarters, 200 px from the left edge
+    camera.position = TPoint<float>(0.0f, 0.0f);
+    camera.SetTo(363.0f, 1300.0f);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(0.0f, 1300.0f - 384.0f)) << "no panel known yet";
+
+    world.app.hud.panels = {TRect<int32_t>(0, 60, 260, 400)};
+    board.Update(10);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(-60.0f, 1300.0f - 384.0f)) << "the cards came up";
+    EXPECT_FLOAT_EQ(camera.GetScrollMargin(0), 60.0f);
+
+    // Moved by the player, the view stays when a margin grows.
+    camera.SetPosition(-30.0f, 916.0f);
+    world.Place(1600, 150, 40, 40);
+    board.Update(10);
+    EXPECT_FLOAT_EQ(camera.GetScrollMargin(0), 110.0f);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(-30.0f, 916.0f));
+
+    // A move the game makes ends in the margin, clear of the cards; one away from the edge is not held.
+    const struct {
+        TPoint<float> asked, reached;
+    } moves[] = {{{100.0f, 1500.0f}, {-110.0f, 1500.0f - 384.0f}},
+                 {{1000.0f, 1500.0f}, {1000.0f - 512.0f, 1500.0f - 384.0f}},
+                 {{0.0f, 0.0f}, {-110.0f, 0.0f}}};
+    for (const auto& m : moves) {
+        camera.MoveTo(m.asked.x, m.asked.y, true);
+        for (int t = 0; t < 50; ++t) camera.Update(10);
+        EXPECT_EQ(camera.GetPosition(), m.reached) << m.asked.x << "," << m.asked.y;
+        EXPECT_FALSE(camera.IsLocked());
     }
 }
 

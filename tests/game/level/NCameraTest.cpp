@@ -307,7 +307,7 @@ TEST_F(CameraTest, SavesThePositionOnly)
     EXPECT_EQ(fromBroken.GetPosition(), TPoint<float>());
 }
 
-TEST_F(CameraTest, PlayerScrollsPastTheEdgesByTheMarginsWhileGameMovesStayInTheWorld)
+TEST_F(CameraTest, PlayerScrollsPastTheEdgesByTheMarginsAndGameMovesGoNoFurther)
 {
     // Left, top, right and bottom margins; the world is 4000 x 3000 and the screen 1024 x 768.
     camera.ExtendScrollMargins(150.0f, 90.0f, 300.0f, 120.0f);
@@ -344,20 +344,27 @@ TEST_F(CameraTest, PlayerScrollsPastTheEdgesByTheMarginsWhileGameMovesStayInTheW
                   std::abs(key.held.x - 1000.0f) + std::abs(key.held.y - 1000.0f));
     }
 
-    // A drag goes as far, a move the game makes stops at the world's edge, even from past it.
+    // A drag goes as far, and so does a move the game makes (the margins are there to bring what lies at an
+    // edge clear of a panel), from inside the world or from past its edge.
     camera.SetPosition(-1000.0f, -1000.0f);
     EXPECT_EQ(camera.GetPosition(), TPoint<float>(-150.0f, -90.0f));
     camera.SetPosition(1000.0f, 1000.0f);
     camera.SetTo(0.0f, 0.0f);
-    EXPECT_EQ(camera.GetPosition(), TPoint<float>(0.0f, 0.0f));
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(-150.0f, -90.0f));
+    camera.SetTo(4000.0f, 3000.0f);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(4000.0f - 1024.0f + 300.0f, 3000.0f - 768.0f + 120.0f));
     camera.SetPosition(-150.0f, 1000.0f);
     camera.MoveTo(0.0f, 0.0f, false);
     for (int t = 0; t < 400; t += 10) {
         camera.Update(10);
         EXPECT_GE(camera.GetPosition().x, -150.0f);
-        EXPECT_GE(camera.GetPosition().y, 0.0f) << "the move never dips past an edge it started inside";
+        EXPECT_GE(camera.GetPosition().y, -90.0f) << "the move never goes past the margins";
     }
-    EXPECT_EQ(camera.GetPosition(), TPoint<float>(0.0f, 0.0f));
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(-150.0f, -90.0f));
+    camera.SetPosition(1000.0f, 1000.0f);
+    camera.MoveTo(1200.0f, 1000.0f, false);
+    Run(400);
+    EXPECT_EQ(camera.GetPosition(), TPoint<float>(1200.0f - 512.0f, 1000.0f - 384.0f)) << "away from the edges";
 
     // Margins only grow: a smaller ask leaves the view where the player can reach it.
     camera.ExtendScrollMargins(10.0f, 0.0f, 0.0f, 0.0f);

@@ -282,16 +282,6 @@ tp_obj DlgMoveControl(tp_machine* tp)
     return tp_None;
 }
 
-// Fits a text's box to its lines, so that a box made for the longest text shows no empty band around a
-// shorter one.
-tp_obj DlgFitText(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    auto* text = dynamic_cast<NText*>(ControlWidget(dialog, TakeString(tp)));
-    if (text && text->font) dialog->SetControlHeight(text, text->TextHeight());
-    return tp_None;
-}
-
 tp_obj DlgGetWidgetRect(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
@@ -741,7 +731,6 @@ const TpMethod kDialogMethods[] = {
     {"MoveControl", DlgMoveControl},
     {"MoveWidget", DlgMoveControl},
     {"GetWidgetRect", DlgGetWidgetRect},
-    {"FitText", DlgFitText},
     {"ShiftWidget", DlgShiftWidget},
     {"SetFocusSelf", DlgSetFocusSelf},
     {"SetFocus", DlgSetFocus},

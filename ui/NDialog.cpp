@@ -182,20 +182,6 @@ void NDialog::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
     }
 }
 
-void NDialog::SetControlHeight(Widget* control, int32_t height)
-{
-    const int32_t change = height - control->mHeight;
-    if (change == 0) return;
-    const int32_t foot = control->mY + control->mHeight;
-    for (const NControlPtr& other : controlList) {
-        Widget* widget = DialogWidgetOf(other);
-        if (widget && widget != control && widget->mY >= foot)
-            widget->Resize(widget->mX, widget->mY + change, widget->mWidth, widget->mHeight);
-    }
-    control->Resize(control->mX, control->mY, control->mWidth, height);
-    Resize(mX, mY - change / 2, mWidth, mHeight + change);
-}
-
 void NDialog::ListClicked(const std::string& listId, int32_t index, int32_t)
 {
     if (auto* list = dynamic_cast<NList*>(FindControl(listId).get())) list->SetSelect(index);

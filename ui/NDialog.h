@@ -51,9 +51,6 @@ public:
     void Draw(Graphics* g) override;
     void SetVisible(bool visible) override;
     void Resize(int32_t x, int32_t y, int32_t width, int32_t height) override;
-    // Gives a control of the dialog another height (a text box fitted to its lines): the controls below it
-    // and the dialog's foot move by the change, and the dialog keeps its centre.
-    void SetControlHeight(Widget* control, int32_t height);
     using Widget::Resize;
     void KeyDown(int32_t key) override;
     void MouseDown(int32_t x, int32_t y, int32_t clickCount) override;

@@ -154,26 +154,6 @@ TEST_F(NDialogTest, ControlsJoinMoveHideAndLeaveWithTheDialog)
     }
 }
 
-// A text box fitted to one line of the three it was made for: what stands below it moves up by the change,
-// what stands above or beside it stays, and the dialog's foot comes up while its centre stays.
-TEST_F(NDialogTest, AControlGivenAnotherHeightTakesWhatStandsBelowItAndTheDialogsFootAlong)
-{
-    RecordingDialog dialog("Start");
-    ASSERT_TRUE(dialog.loaded);
-    const auto rect = [&dialog](const char* id) {
-        const Widget* w = AsWidget(dialog.FindControl(id));
-        return Sexy::TRect<int32_t>(w->mX, w->mY, w->mWidth, w->mHeight);
-    };
-    dialog.SetControlHeight(AsWidget(dialog.FindControl("goal")), 28);
-    EXPECT_EQ(Sexy::TRect<int32_t>(dialog.mX, dialog.mY, dialog.mWidth, dialog.mHeight),
-              Sexy::TRect<int32_t>(200, 128, 400, 244));
-    EXPECT_EQ(rect("title"), Sexy::TRect<int32_t>(220, 148, 360, 40));
-    EXPECT_EQ(rect("goal"), Sexy::TRect<int32_t>(220, 198, 360, 28));
-    EXPECT_EQ(rect("aside"), Sexy::TRect<int32_t>(200, 228, 10, 10));
-    EXPECT_EQ(rect("limit"), Sexy::TRect<int32_t>(220, 226, 360, 28));
-    EXPECT_EQ(rect("ok"), Sexy::TRect<int32_t>(350, 272, 100, 40));
-}
-
 // At the program's end the widget manager deletes every widget it holds, the shop's dimming layer (which
 // stands behind the shop) before the shop itself, when the window is closed with the shop open.
 TEST_F(NDialogTest, TheManagerDeletingTheDimmingLayerFirstLeavesTheDialogNothingFreedToTouch)

@@ -234,8 +234,6 @@ class LevelStartDlg(GenericDlg):
             if done in LEVEL_START_LEADS:
                 self.SetText('goal', [['text', LEVEL_START_LEADS[done]]])
                 trace('Level start lead: ' + LEVEL_START_LEADS[done])
-        # The box is made for the longest goal: a shorter one takes it in, with no empty band under it.
-        self.FitText('goal')
         settings = self.GetLevelSettings()
         seconds = 0
         if 'time' in settings:

@@ -1,4 +1,5 @@
 #include "core/AvDictionary.h"
+#include "DictKeys.h"
 #include "core/AvAssocVector.h"
 #include "core/AvString.h"
 
@@ -7,21 +8,10 @@
 #include <string>
 #include <vector>
 
+using coretest::Keys;
 using Sexy::AvAssocVector;
 using Sexy::AvDictionary;
 using Sexy::AvString;
-
-namespace {
-
-template <class Dict>
-std::vector<typename Dict::key_type> Keys(const Dict& dict)
-{
-    std::vector<typename Dict::key_type> keys;
-    for (const auto& entry : dict) keys.push_back(entry.first);
-    return keys;
-}
-
-}  // namespace
 
 TEST(AvDictionary, IteratesInAscendingKeyOrderPerKeyType)
 {

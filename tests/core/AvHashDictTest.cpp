@@ -1,4 +1,5 @@
 #include "core/AvHashDict.h"
+#include "DictKeys.h"
 #include "core/AvString.h"
 #include "core/INFree.h"
 
@@ -11,18 +12,11 @@
 #include <utility>
 #include <vector>
 
+using coretest::Keys;
 using Sexy::AvHashDict;
 using Sexy::AvString;
 
 namespace {
-
-template <class Dict>
-std::vector<typename Dict::key_type> HashKeys(const Dict& dict)
-{
-    std::vector<typename Dict::key_type> keys;
-    for (const auto& entry : dict) keys.push_back(entry.first);
-    return keys;
-}
 
 using IntDict = AvHashDict<int, int>;
 
@@ -77,48 +71,48 @@ TEST(AvHashDict, VisitingOrderFollowsBucketsAndInsertionRules)
     d.Insert(0, 0);
     d.Insert(7, 0);
     d.Insert(14, 0);  // one bucket: A, B, C are visited A, C, B
-    EXPECT_EQ(HashKeys(d), (std::vector<int>{0, 14, 7}));
+    EXPECT_EQ(Keys(d), (std::vector<int>{0, 14, 7}));
     d.Insert(3, 0);  // empty bucket above: after the lower buckets
     d.Insert(1, 0);  // empty bucket between
-    EXPECT_EQ(HashKeys(d), (std::vector<int>{0, 14, 7, 1, 3}));
+    EXPECT_EQ(Keys(d), (std::vector<int>{0, 14, 7, 1, 3}));
     d.Insert(21, 0);  // right after the bucket's first entry
-    EXPECT_EQ(HashKeys(d), (std::vector<int>{0, 21, 14, 7, 1, 3}));
+    EXPECT_EQ(Keys(d), (std::vector<int>{0, 21, 14, 7, 1, 3}));
     d.Remove(21);
     d.Remove(0);  // the bucket's first entry goes: the next one leads it
-    EXPECT_EQ(HashKeys(d), (std::vector<int>{14, 7, 1, 3}));
+    EXPECT_EQ(Keys(d), (std::vector<int>{14, 7, 1, 3}));
     d.Insert(28, 0);
-    EXPECT_EQ(HashKeys(d), (std::vector<int>{14, 28, 7, 1, 3}));
+    EXPECT_EQ(Keys(d), (std::vector<int>{14, 28, 7, 1, 3}));
 }
 
 TEST(AvHashDict, RebuildPutsEachEntryAtTheFrontOfItsNewBucket)
 {
     IntDict d;
     for (int k : {0, 23, 46, 1, 3, 5, 6}) d.Insert(k, k);
-    EXPECT_EQ(HashKeys(d), (std::vector<int>{0, 1, 23, 3, 46, 5, 6}));
+    EXPECT_EQ(Keys(d), (std::vector<int>{0, 1, 23, 3, 46, 5, 6}));
     d.Insert(100, 100);  // 8th entry: 23 buckets; 0, 23 and 46 share bucket 0 in reverse order
     EXPECT_EQ(d.bucket_count(), 23u);
-    EXPECT_EQ(HashKeys(d), (std::vector<int>{46, 23, 0, 1, 3, 5, 6, 100}));
+    EXPECT_EQ(Keys(d), (std::vector<int>{46, 23, 0, 1, 3, 5, 6, 100}));
 }
 
 TEST(AvHashDict, CopiesKeepTheOrderAssignRebuildsIt)
 {
     IntDict source;
     for (int k : {0, 7, 14}) source.Insert(k, k);
-    ASSERT_EQ(HashKeys(source), (std::vector<int>{0, 14, 7}));
+    ASSERT_EQ(Keys(source), (std::vector<int>{0, 14, 7}));
 
     IntDict copy(source);
-    EXPECT_EQ(HashKeys(copy), HashKeys(source));
+    EXPECT_EQ(Keys(copy), Keys(source));
     IntDict assigned;
     assigned = source;
-    EXPECT_EQ(HashKeys(assigned), HashKeys(source));
+    EXPECT_EQ(Keys(assigned), Keys(source));
 
     IntDict rebuilt;
     rebuilt.Insert(5, 5);
     rebuilt.Assign(source);  // re-adds 0, 14, 7 in that order: 14 and then 7 go after 0
-    EXPECT_EQ(HashKeys(rebuilt), (std::vector<int>{0, 7, 14}));
+    EXPECT_EQ(Keys(rebuilt), (std::vector<int>{0, 7, 14}));
 
     rebuilt.Assign(rebuilt);  // itself: nothing changes
-    EXPECT_EQ(HashKeys(rebuilt), (std::vector<int>{0, 7, 14}));
+    EXPECT_EQ(Keys(rebuilt), (std::vector<int>{0, 7, 14}));
     const IntDict& same = rebuilt;
     rebuilt = same;
     EXPECT_EQ(rebuilt.size(), 3u);
@@ -306,7 +300,7 @@ TEST(AvHashDict, RandomOperationsFollowTheOrderRules)
             break;
         }
         ASSERT_EQ(d.bucket_count(), model.buckets) << "step " << step;
-        ASSERT_EQ(HashKeys(d), model.keys) << "step " << step;
+        ASSERT_EQ(Keys(d), model.keys) << "step " << step;
     }
 }
 
@@ -363,7 +357,7 @@ TEST(AvHashDict, AnEmptyDictWithoutBucketsYetActsAsOneOfSevenBuckets)
         // Entries then go in as into seven buckets: 14 right after 0 in bucket 0, 10 after 3 in bucket 3.
         for (int k : {0, 7, 14, 3}) d.Insert(k, k);
         d[10] = 10;
-        EXPECT_EQ(HashKeys(d), (std::vector<int>{0, 14, 7, 3, 10}));
+        EXPECT_EQ(Keys(d), (std::vector<int>{0, 14, 7, 3, 10}));
         EXPECT_EQ(d.bucket_count(), 7u);
         for (int k = 20; k < 23; ++k) d.Insert(k, k);
         EXPECT_EQ(d.bucket_count(), 23u);

@@ -10,13 +10,6 @@ TP_VM_SUITE(AccessTest);
 
 namespace {
 
-std::vector<double> Numbers(const tp_obj& list)
-{
-    std::vector<double> out;
-    for (int32_t i = 0; i < list.list->len; i++) out.push_back(list.list->items[i].num);
-    return out;
-}
-
 std::vector<std::string> gHookCalls;
 
 tp_obj GetHook(tp_machine* tp)
@@ -50,7 +43,7 @@ TEST_P(AccessTest, ListPositionsAndSlices)
     for (int i = 0; i < 6; i++) _tp_list_append_grey(tp, list.list, Num(i));
     auto slice = [&](std::vector<tp_obj> parts) {
         tp_obj key = tp_make_list_n(tp, static_cast<int32_t>(parts.size()), parts.data());
-        return Numbers(tp_get(tp, list, key));
+        return ListNumbers(tp_get(tp, list, key));
     };
     EXPECT_EQ(tp_get(tp, list, Num(-1)).num, 5);
     EXPECT_EQ(tp_get(tp, list, Num(1.9)).num, 1);
@@ -91,10 +84,10 @@ TEST_P(AccessTest, ListSpecialKeys)
     tp_obj more = Keep(tp_make_list(tp));
     _tp_list_append_grey(tp, more.list, Num(3));
     tp_set(tp, list, Str("*"), more);  // "*" extends
-    EXPECT_EQ(Numbers(list), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(tp_get(tp, list, tp_None).num, 1);  // none pops the front
     tp_obj all = tp_get(tp, list, Str("*"));      // "*" copies and empties
-    EXPECT_EQ(Numbers(all), (std::vector<double>{2, 3}));
+    EXPECT_EQ(ListNumbers(all), (std::vector<double>{2, 3}));
     EXPECT_EQ(list.list->len, 0);
     EXPECT_EQ(Uncaught([&] { tp_set(tp, list, Str("*"), Num(1)); }), "(tp_type) TypeError: unexpected type");
     EXPECT_EQ(Uncaught([&] { tp_set(tp, Str("x"), Num(0), Num(1)); }),
@@ -108,7 +101,7 @@ TEST_P(AccessTest, StarArgumentsKeepThePositionalOnesBeforeThem)
     a.Regs(6).Number(0, 1).Op(TP_IPARAMS, 1, 0, 1).Number(2, 2).Number(3, 3).Op(TP_ILIST, 4, 2, 2);
     a.String(5, "*").Op(TP_ISET, 1, 5, 4).Op(TP_IRETURN, 1);
     tp_obj params = Run(a);
-    EXPECT_EQ(Numbers(params), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(ListNumbers(params), (std::vector<double>{1, 2, 3}));
 }
 
 TEST_P(AccessTest, DeletingItemsAndRanges)
@@ -124,7 +117,7 @@ TEST_P(AccessTest, DeletingItemsAndRanges)
     };
     tp_obj list = fresh();
     tp_del(tp, list, range(Num(1), Num(3)));
-    EXPECT_EQ(Numbers(list), (std::vector<double>{0, 3, 4}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{0, 3, 4}));
     list = fresh();
     tp_del(tp, list, range(tp_None, tp_None));
     EXPECT_EQ(list.list->len, 0);
@@ -133,7 +126,7 @@ TEST_P(AccessTest, DeletingItemsAndRanges)
     tp_del(tp, list, range(Num(2), Num(2)));
     EXPECT_EQ(list.list->len, 5);
     tp_del(tp, list, Num(0));
-    EXPECT_EQ(Numbers(list), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{1, 2, 3, 4}));
 
     EXPECT_EQ(Uncaught([&] { tp_del(tp, list, range(Num(3), Num(1))); }),
               "(tp_del) KeyError: begin index greater than end index");

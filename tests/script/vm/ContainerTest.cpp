@@ -12,13 +12,6 @@ TP_VM_SUITE(ContainerTest);
 
 namespace {
 
-std::vector<double> ContainerNumbers(const tp_obj& list)
-{
-    std::vector<double> out;
-    for (int32_t i = 0; i < list.list->len; i++) out.push_back(list.list->items[i].num);
-    return out;
-}
-
 tp_obj NumberList(tp_machine* tp, std::initializer_list<double> values)
 {
     tp_obj list = tp_make_list(tp);
@@ -104,8 +97,8 @@ TEST_P(ContainerTest, CloneHasNoSpareCapacityAndGrowsOnAppend)
     tp_obj clone = Keep(tp_list_clone(tp, list));
     EXPECT_EQ(clone.list->cap, 3);
     _tp_list_append_grey(tp, clone.list, Num(4));
-    EXPECT_EQ(ContainerNumbers(clone), (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_EQ(ContainerNumbers(list), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(ListNumbers(clone), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{1, 2, 3}));
 }
 
 TEST_P(ContainerTest, TakingFromTheFrontLeavesRoomThatInsertsAndAppendsReuse)
@@ -115,15 +108,15 @@ TEST_P(ContainerTest, TakingFromTheFrontLeavesRoomThatInsertsAndAppendsReuse)
     EXPECT_EQ(tp_get(tp, list, tp_None).num, 1);  // a none key takes the front too
     EXPECT_EQ(list.list->cap, 6);                 // counted from the first item: two places are in front
     _tp_list_insert_grey(tp, list.list, 0, Num(9));
-    EXPECT_EQ(ContainerNumbers(list), (std::vector<double>{9, 2, 3, 4, 5}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{9, 2, 3, 4, 5}));
     for (double v : {10, 11, 12, 13}) _tp_list_append_grey(tp, list.list, Num(v));
-    EXPECT_EQ(ContainerNumbers(list), (std::vector<double>{9, 2, 3, 4, 5, 10, 11, 12, 13}));
-    EXPECT_EQ(ContainerNumbers(tp_list_clone(tp, list)), ContainerNumbers(list));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{9, 2, 3, 4, 5, 10, 11, 12, 13}));
+    EXPECT_EQ(ListNumbers(tp_list_clone(tp, list)), ListNumbers(list));
     tp_list_sort(tp, list.list);
-    EXPECT_EQ(ContainerNumbers(list), (std::vector<double>{2, 3, 4, 5, 9, 10, 11, 12, 13}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{2, 3, 4, 5, 9, 10, 11, 12, 13}));
     while (list.list->len > 0) _tp_list_pop(tp, list.list, 0);
     _tp_list_append_grey(tp, list.list, Num(7));
-    EXPECT_EQ(ContainerNumbers(list), (std::vector<double>{7}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{7}));
 }
 
 TEST_P(ContainerTest, DictGrowsAtHalfFullAndStartsAtEight)
@@ -407,19 +400,19 @@ TEST_P(ContainerTest, ListMethods)
 {
     tp_obj list = Keep(NumberList(tp, {3, 1, 2}));
     CallMethod(list, "sort");
-    EXPECT_EQ(ContainerNumbers(list), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{1, 2, 3}));
     CallMethod(list, "append", Num(4));
     EXPECT_EQ(CallMethod(list, "pop").num, 4);
     EXPECT_EQ(CallMethod(list, "pop", Num(0)).num, 1);
     EXPECT_EQ(CallMethod(list, "index", Num(3)).num, 1);
     CallMethod(list, "remove", Num(9));  // absent: nothing happens
     CallMethod(list, "remove", Num(2));
-    EXPECT_EQ(ContainerNumbers(list), (std::vector<double>{3}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{3}));
     CallMethod(list, "extend", NumberList(tp, {5, 6}));
     CallMethod(list, "extend", list);  // with itself
-    EXPECT_EQ(ContainerNumbers(list), (std::vector<double>{3, 5, 6, 3, 5, 6}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{3, 5, 6, 3, 5, 6}));
     CallMethod(list, "insert", Num(1), Num(9));
-    EXPECT_EQ(ContainerNumbers(list), (std::vector<double>{3, 9, 5, 6, 3, 5, 6}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{3, 9, 5, 6, 3, 5, 6}));
 
     EXPECT_EQ(Uncaught([&] { CallMethod(list, "index", Num(42)); }),
               "(tp_index) ValueError: list.index(x): x not in list");
@@ -434,7 +427,7 @@ TEST_P(ContainerTest, InsertOutsideTheListClampsAndExtendNeedsAList)
     CallMethod(list, "insert", Num(100), Num(3));
     CallMethod(list, "insert", Num(-100), Num(0));
     CallMethod(list, "insert", Num(-1), Num(2.5));
-    EXPECT_EQ(ContainerNumbers(list), (std::vector<double>{0, 1, 2, 2.5, 3}));
+    EXPECT_EQ(ListNumbers(list), (std::vector<double>{0, 1, 2, 2.5, 3}));
     EXPECT_EQ(Uncaught([&] { CallMethod(list, "extend", Num(1)); }), "(tp_type) TypeError: unexpected type");
     EXPECT_EQ(Uncaught([&] { CallMethod(list, "insert", Str("0"), Num(1)); }), "(tp_type) TypeError: unexpected type");
     EXPECT_EQ(list.list->len, 5);

@@ -21,11 +21,17 @@ int32_t WordOf(const std::string& body, uint8_t op)
     return -1;
 }
 
+// Whether the GET at the word may leave its method waiting for the call.
+bool QualifiesAt(const std::string& body, int32_t word)
+{
+    return tp_method_call_qualifies(reinterpret_cast<const unsigned char*>(body.data()),
+                                    static_cast<int32_t>(body.size() / 4), word);
+}
+
 bool Qualifies(const TpAsm& a)
 {
     const std::string body = a.Bytes();
-    return tp_method_call_qualifies(reinterpret_cast<const unsigned char*>(body.data()),
-                                    static_cast<int32_t>(body.size() / 4), WordOf(body, TP_IGET));
+    return QualifiesAt(body, WordOf(body, TP_IGET));
 }
 
 // def get(self): return self.v
@@ -54,6 +60,31 @@ tp_obj MakeObject(tp_machine* tp)
     tp_set_release(data, CountRelease);
     tp_set(tp, obj, tp_make_string("v"), data);
     return obj;
+}
+
+// The globals' "cls", an empty class, and "make", with "globals" the globals themselves (make's parameter).
+void AddMaker(tp_machine* tp, tp_obj globals)
+{
+    tp_set(tp, globals, tp_make_string("cls"), tp_make_dict(tp));
+    tp_set(tp, globals, tp_make_string("make"), tp_make_native_function(tp, MakeObject));
+    tp_set(tp, globals, tp_make_string("globals"), globals);
+}
+
+// result = name(), the global function read into reg.
+void CallGlobal(TpAsm& a, int reg, const char* name, int result)
+{
+    a.String(reg, name).Op(TP_IGGET, reg, reg).Op(TP_IPARAMS, result, 0, 0).Op(TP_ICALL, result, reg, result);
+}
+
+// result = make(globals), through r3 and r4.
+void CallMake(TpAsm& a, int result)
+{
+    a.String(3, "make")
+        .Op(TP_IGGET, 3, 3)
+        .String(4, "globals")
+        .Op(TP_IGGET, 4, 4)
+        .Op(TP_IPARAMS, 4, 4, 1)
+        .Op(TP_ICALL, result, 3, 4);
 }
 
 tp_obj FailingMethod(tp_machine* tp)
@@ -208,29 +239,20 @@ TEST(MethodCallAnalysis, CostGrowsLinearlyWithTheBody)
 TEST_P(MethodCallTest, WaitingMethodIsCalledWithItsObject)
 {
     tp_obj globals = Keep(tp_make_dict(tp));
-    tp_obj cls = tp_make_dict(tp);
-    tp_set(tp, globals, Str("cls"), cls);
-    tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
+    AddMaker(tp, globals);
     tp_set(tp, globals, Str("churn"), tp_make_native_function(tp, Churn));
     // cls.get = def get(self): return self.v
     // return make(globals).get(churn())   -- the object is only in the waiting method while churn collects
     TpAsm a;
     a.Regs(8).Def(0, GetterBody()).String(1, "cls").Op(TP_IGGET, 1, 1).String(2, "get").Op(TP_ISET, 1, 2, 0);
-    a.String(3, "make")
-        .Op(TP_IGGET, 3, 3)
-        .String(4, "globals")
-        .Op(TP_IGGET, 4, 4)
-        .Op(TP_IPARAMS, 4, 4, 1)
-        .Op(TP_ICALL, 4, 3, 4);
+    CallMake(a, 4);
     const int get = a.Here() + 2;             // after the two words of STRING "get"
     a.String(5, "get").Op(TP_IGET, 5, 4, 5);  // r5 = obj.get (the object is in r4 only until churn)
-    a.String(4, "churn").Op(TP_IGGET, 4, 4).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 4, 6);
+    CallGlobal(a, 4, "churn", 6);
     a.Op(TP_IPARAMS, 6, 6, 1).Op(TP_ICALL, 6, 5, 6).Op(TP_INONE, 5).Op(TP_IRETURN, 6);
     const std::string bytes = a.Bytes();
     ASSERT_EQ(bytes[static_cast<size_t>(get) * 4], char(TP_IGET));
-    EXPECT_TRUE(tp_method_call_qualifies(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         static_cast<int32_t>(bytes.size() / 4), get));
-    tp_set(tp, globals, Str("globals"), globals);
+    EXPECT_TRUE(QualifiesAt(bytes, get));
     gReleases = 0;
     const tp_obj r = Run(a, globals);
     EXPECT_EQ(r.type, TP_DATA);
@@ -241,19 +263,11 @@ TEST_P(MethodCallTest, WaitingMethodIsCalledWithItsObject)
 TEST_P(MethodCallTest, MethodReadForLaterIsABoundMethod)
 {
     tp_obj globals = Keep(tp_make_dict(tp));
-    tp_obj cls = tp_make_dict(tp);
-    tp_set(tp, globals, Str("cls"), cls);
-    tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
-    tp_set(tp, globals, Str("globals"), globals);
+    AddMaker(tp, globals);
     // m = make(globals).get; m(); return m   -- m is read after its call: a real bound method
     TpAsm a;
     a.Regs(8).Def(0, GetterBody()).String(1, "cls").Op(TP_IGGET, 1, 1).String(2, "get").Op(TP_ISET, 1, 2, 0);
-    a.String(3, "make")
-        .Op(TP_IGGET, 3, 3)
-        .String(4, "globals")
-        .Op(TP_IGGET, 4, 4)
-        .Op(TP_IPARAMS, 4, 4, 1)
-        .Op(TP_ICALL, 4, 3, 4);
+    CallMake(a, 4);
     a.String(5, "get").Op(TP_IGET, 5, 4, 5).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 5, 6).Op(TP_IRETURN, 5);
     const tp_obj m = Run(a, globals);
     ASSERT_EQ(m.type, TP_FNC);
@@ -265,33 +279,18 @@ TEST_P(MethodCallTest, MethodReadForLaterIsABoundMethod)
 TEST_P(MethodCallTest, RegistersOfAFrameLeftByAnExceptionHoldNoWaitingMethod)
 {
     tp_obj globals = Keep(tp_make_dict(tp));
-    tp_obj cls = tp_make_dict(tp);
-    tp_set(tp, globals, Str("cls"), cls);
-    tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
-    tp_set(tp, globals, Str("globals"), globals);
+    AddMaker(tp, globals);
     tp_set(tp, globals, Str("fail"), tp_make_native_function(tp, FailingMethod));
     // inner(): make(globals).get(fail())   -- the exception leaves inner with the method waiting in r5
     TpAsm inner;
-    inner.Regs(8)
-        .String(3, "make")
-        .Op(TP_IGGET, 3, 3)
-        .String(4, "globals")
-        .Op(TP_IGGET, 4, 4)
-        .Op(TP_IPARAMS, 4, 4, 1)
-        .Op(TP_ICALL, 4, 3, 4);
+    inner.Regs(8);
+    CallMake(inner, 4);
     const int get = inner.Here() + 2;
-    inner.String(5, "get")
-        .Op(TP_IGET, 5, 4, 5)
-        .String(6, "fail")
-        .Op(TP_IGGET, 6, 6)
-        .Op(TP_IPARAMS, 7, 0, 0)
-        .Op(TP_ICALL, 7, 6, 7)
-        .Op(TP_IPARAMS, 6, 0, 0)
-        .Op(TP_ICALL, 6, 5, 6)
-        .Op(TP_IRETURN, 6);
+    inner.String(5, "get").Op(TP_IGET, 5, 4, 5);
+    CallGlobal(inner, 6, "fail", 7);
+    inner.Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 5, 6).Op(TP_IRETURN, 6);
     const std::string bytes = inner.Bytes();
-    ASSERT_TRUE(tp_method_call_qualifies(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         static_cast<int32_t>(bytes.size() / 4), get));
+    ASSERT_TRUE(QualifiesAt(bytes, get));
     // peek(): returns its register 5 unwritten (the same place as inner's r5)
     TpAsm peek;
     peek.Regs(8).Op(TP_IRETURN, 5);
@@ -310,22 +309,14 @@ TEST_P(MethodCallTest, CodeFreedAndMadeAgainGetsFreshTables)
     // Code strings come and go (modules reloaded, "exec"): each run must use the table of its own code,
     // whatever address a freed code string's memory comes back at.
     tp_obj globals = Keep(tp_make_dict(tp));
-    tp_obj cls = tp_make_dict(tp);
-    tp_set(tp, globals, Str("cls"), cls);
-    tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
-    tp_set(tp, globals, Str("globals"), globals);
+    AddMaker(tp, globals);
     for (int round = 0; round < 40; round++) {
         // Even rounds: make(globals).get() with the method waiting; odd rounds: the method read is kept
         // (and returned), so it must be a bound method.
         TpAsm a;
         a.Regs(8).Def(0, GetterBody()).String(1, "cls").Op(TP_IGGET, 1, 1).String(2, "get").Op(TP_ISET, 1, 2, 0);
         for (int pad = 0; pad < round % 5; pad++) a.Op(TP_IPASS);
-        a.String(3, "make")
-            .Op(TP_IGGET, 3, 3)
-            .String(4, "globals")
-            .Op(TP_IGGET, 4, 4)
-            .Op(TP_IPARAMS, 4, 4, 1)
-            .Op(TP_ICALL, 4, 3, 4);
+        CallMake(a, 4);
         a.String(5, "get").Op(TP_IGET, 5, 4, 5).Op(TP_IPARAMS, 6, 0, 0).Op(TP_ICALL, 6, 5, 6);
         a.Op(TP_IRETURN, round % 2 ? 5 : 6);
         const tp_obj r = tp_exec(tp, Copy(a.Bytes()), globals);
@@ -344,38 +335,19 @@ TEST_P(MethodCallTest, ListMethodWaitsForItsCallToo)
 {
     tp_obj globals = Keep(tp_make_dict(tp));
     tp_set(tp, globals, Str("churn"), tp_make_native_function(tp, Churn));
-    tp_set(tp, globals, Str("cls"), tp_make_dict(tp));
-    tp_set(tp, globals, Str("make"), tp_make_native_function(tp, MakeObject));
-    tp_set(tp, globals, Str("globals"), globals);
+    AddMaker(tp, globals);
     // x = [1]; x.append(churn()); x.append(2); x.append([make(globals)].pop(churn())); return x
     // (the one-item list is only in the waiting method while churn collects)
     TpAsm a;
     a.Regs(8).Number(1, 1).Op(TP_ILIST, 0, 1, 1);
-    a.String(2, "append")
-        .Op(TP_IGET, 2, 0, 2)
-        .String(3, "churn")
-        .Op(TP_IGGET, 3, 3)
-        .Op(TP_IPARAMS, 4, 0, 0)
-        .Op(TP_ICALL, 4, 3, 4)
-        .Op(TP_IPARAMS, 4, 4, 1)
-        .Op(TP_ICALL, 4, 2, 4);
+    a.String(2, "append").Op(TP_IGET, 2, 0, 2);
+    CallGlobal(a, 3, "churn", 4);
+    a.Op(TP_IPARAMS, 4, 4, 1).Op(TP_ICALL, 4, 2, 4);
     a.String(2, "append").Op(TP_IGET, 2, 0, 2).Number(3, 2).Op(TP_IPARAMS, 4, 3, 1).Op(TP_ICALL, 4, 2, 4);
-    a.String(3, "make")
-        .Op(TP_IGGET, 3, 3)
-        .String(4, "globals")
-        .Op(TP_IGGET, 4, 4)
-        .Op(TP_IPARAMS, 4, 4, 1)
-        .Op(TP_ICALL, 1, 3, 4);
-    a.Op(TP_ILIST, 5, 1, 1)
-        .Op(TP_INONE, 1)
-        .String(2, "pop")
-        .Op(TP_IGET, 5, 5, 2)
-        .String(3, "churn")
-        .Op(TP_IGGET, 3, 3)
-        .Op(TP_IPARAMS, 4, 0, 0)
-        .Op(TP_ICALL, 4, 3, 4)
-        .Op(TP_IPARAMS, 4, 0, 0)
-        .Op(TP_ICALL, 6, 5, 4);
+    CallMake(a, 1);
+    a.Op(TP_ILIST, 5, 1, 1).Op(TP_INONE, 1).String(2, "pop").Op(TP_IGET, 5, 5, 2);
+    CallGlobal(a, 3, "churn", 4);
+    a.Op(TP_IPARAMS, 4, 0, 0).Op(TP_ICALL, 6, 5, 4);
     a.Op(TP_INONE, 5)
         .Op(TP_IPARAMS, 4, 0, 0)
         .Op(TP_IMOVE, 7, 0)

@@ -16,3 +16,17 @@
 #include "script/vm/private/TpString.h"
 #include "script/vm/private/TpValue.h"
 #include "script/vm/private/TpVerify.h"
+
+#include <vector>
+
+namespace tptest {
+
+// The numbers of a list's items, in order.
+inline std::vector<double> ListNumbers(const tinypy::tp_obj& list)
+{
+    std::vector<double> out;
+    for (int32_t i = 0; i < list.list->len; i++) out.push_back(list.list->items[i].num);
+    return out;
+}
+
+}  // namespace tptest

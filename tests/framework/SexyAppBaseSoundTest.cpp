@@ -15,11 +15,6 @@ using namespace soundtest;
 
 namespace {
 
-class TestSoundManager : public SoundManager {
-public:
-    KSound* Sound(int id) const { return mSamples[id].sound; }
-};
-
 // An application whose managers the test makes, with three named sounds.
 class SoundApp : public SexyAppBase {
 public:

@@ -15,13 +15,8 @@ using namespace soundtest;
 
 namespace {
 
-class MusicManagerTest : public testing::Test {
+class MusicManagerTest : public SoundManagerFixture {
 protected:
-    void SetUp() override
-    {
-        HoldSoundClock();
-        KSound::setGlobalVolumes(100, 100);
-    }
     void TearDown() override { MusicSoundBase::ResumeSound(); }
 
     KSound* Load(int id)
@@ -30,16 +25,6 @@ protected:
         return music.GetSoundInstance(id);
     }
 
-    size_t Count(const std::string& text) const
-    {
-        const std::string all = log.text();
-        size_t n = 0;
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) n++;
-        return n;
-    }
-
-    SoundFiles files;
-    enginetest::LogCapture log;
     bool windowActive = true;
     MusicManager music{[this] { return windowActive; }};
 };

@@ -17,20 +17,8 @@ using namespace soundtest;
 
 namespace {
 
-class TestSoundManager : public SoundManager {
-public:
-    KSound* Sound(int id) const { return mSamples[id].sound; }
-    const std::u16string& PathOf(int id) const { return mSamples[id].path; }
-};
-
-class SoundManagerTest : public testing::Test {
+class SoundManagerTest : public SoundManagerFixture {
 protected:
-    void SetUp() override
-    {
-        HoldSoundClock();
-        KSound::setGlobalVolumes(100, 100);
-    }
-
     KSound* Load(int id, int volume = 100)
     {
         EXPECT_TRUE(sounds.LoadSample(id, files.Path("beep"), volume, 4));
@@ -48,16 +36,6 @@ protected:
         return plays;
     }
 
-    size_t Count(const std::string& text) const
-    {
-        const std::string all = log.text();
-        size_t n = 0;
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) n++;
-        return n;
-    }
-
-    SoundFiles files;
-    enginetest::LogCapture log;
     TestSoundManager sounds;
 };
 

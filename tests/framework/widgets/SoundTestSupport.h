@@ -6,8 +6,11 @@
 #include "engine/TestFiles.h"
 #include "engine/sound/KSound.h"
 #include "engine/sound/SoundFixtures.h"
+#include "framework/widgets/SoundManager.h"
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -65,5 +68,35 @@ inline bool TakePlay(KSound* sound)
     }
     return sounding;
 }
+
+// The sound manager with its samples' sounds and paths open to the tests.
+class TestSoundManager : public Sexy::SoundManager {
+public:
+    KSound* Sound(int id) const { return mSamples[id].sound; }
+    const std::u16string& PathOf(int id) const { return mSamples[id].path; }
+};
+
+// The sound and music manager tests' fixture: the sound files, the held clock at full global volumes,
+// and the engine log, whose lines the tests count.
+class SoundManagerFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        HoldSoundClock();
+        KSound::setGlobalVolumes(100, 100);
+    }
+
+    // How many times the text stands in the log.
+    size_t Count(const std::string& text) const
+    {
+        const std::string all = log.text();
+        size_t n = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) n++;
+        return n;
+    }
+
+    SoundFiles files;
+    enginetest::LogCapture log;
+};
 
 }  // namespace soundtest

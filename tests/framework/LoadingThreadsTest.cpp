@@ -22,9 +22,7 @@ class LoadingThreadsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        window.engineTime = &app.engineTime;
-        app.UseWindow(&window);
-        app.SetAutoStart(false);
+        app.UsePacedWindow(window);
         app.onLoadingWork = [this](int32_t key) {
             {
                 std::lock_guard<std::mutex> hold(mKeysLock);

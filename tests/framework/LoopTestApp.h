@@ -132,6 +132,13 @@ public:
     int32_t UpdateDepth() const { return mUpdateDepth; }
     void EnterUpdate() { ++mUpdateDepth; }
     void LeaveUpdate() { --mUpdateDepth; }
+    // Runs over the paced window on this application's clock; the test starts the loop itself.
+    void UsePacedWindow(PacedWindow& window)
+    {
+        window.engineTime = &engineTime;
+        UseWindow(&window);
+        SetAutoStart(false);
+    }
 };
 
 }  // namespace looptest

@@ -22,12 +22,7 @@ namespace {
 
 class MainLoopTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        window.engineTime = &app.engineTime;
-        app.UseWindow(&window);
-        app.SetAutoStart(false);
-    }
+    void SetUp() override { app.UsePacedWindow(window); }
 
     // Runs the loop until `turns` pumps have happened, then closes it.
     void RunTurns(int32_t turns)
@@ -223,9 +218,7 @@ TEST_F(MainLoopTest, FramesNotWantedAreNeitherDrawnNorPresentedAndTheGameKeepsIt
     for (bool paced : {true, false}) {
         LoopApp app;
         PacedWindow window;
-        window.engineTime = &app.engineTime;
-        app.UseWindow(&window);
-        app.SetAutoStart(false);
+        app.UsePacedWindow(window);
         if (!paced) {
             app.SetWaitForVSyncField(false);
             window.flipWaits = false;
@@ -286,9 +279,7 @@ TEST_F(MainLoopTest, PresentingChangesOnlyDrawsWhatChangedAndKeepsTheGamesPace)
          {Case{true, 0, 7, 10}, Case{false, 0, 7, 10}, Case{true, 10, 19, 23}, Case{false, 10, 19, 23}}) {
         LoopApp app;
         PacedWindow window;
-        window.engineTime = &app.engineTime;
-        app.UseWindow(&window);
-        app.SetAutoStart(false);
+        app.UsePacedWindow(window);
         app.SetWaitForVSyncField(c.paced);
         app.MakeWidgetManager();
         Ticker ticker;

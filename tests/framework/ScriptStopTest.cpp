@@ -59,12 +59,7 @@ public:
 
 class ScriptStopTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        window.engineTime = &app.engineTime;
-        app.UseWindow(&window);
-        app.SetAutoStart(false);
-    }
+    void SetUp() override { app.UsePacedWindow(window); }
     bool Ran(const std::string& call) const
     {
         return std::find(app.calls.begin(), app.calls.end(), call) != app.calls.end();
@@ -154,9 +149,7 @@ TEST(ScriptStopDeathTest, ALevelLoaderStuckOutsideAnyScriptEndsTheProgramAfterTh
         {
             PacedWindow window;
             LoopApp app;
-            window.engineTime = &app.engineTime;
-            app.UseWindow(&window);
-            app.SetAutoStart(false);
+            app.UsePacedWindow(window);
             app.SetScriptStopLimits(5000, 50);
             std::mutex lock;
             std::condition_variable never;

@@ -2,6 +2,7 @@
 // Helpers shared by the serializer's tests: byte lists, reading containers, error capture and whole
 // saved-game round trips.
 
+#include "serialize/SavedGameRoundTrip.h"
 #include "serialize/SavedGameStream.h"
 #include "serialize/SerializeContainer.h"
 #include "serialize/SerializeError.h"
@@ -55,32 +56,8 @@ inline std::string ErrorOf(const std::function<void()>& call)
     return "";
 }
 
-// A saved game whose main container gets the root records from writeRoots and, after the object table
-// is built, the second-pass records from secondPass.
-inline AvArray<unsigned char> SaveGame(const std::function<void(SerializeContainer&)>& writeRoots,
-                                       const std::function<void(SerializeContainer&)>& secondPass = nullptr)
-{
-    SerializeContainer main;
-    SerializeContainer script;
-    writeRoots(main);
-    std::unique_ptr<SerializeContainer> table(main.BuildObjectTable());
-    if (secondPass) secondPass(main);
-    AvArray<unsigned char> out;
-    AssembleSavedGame(*table, script, main, &out);
-    return out;
-}
-
-// Reads a saved game made by SaveGame: the roots through readRoots, then the ownership check.
-inline void LoadGame(const AvArray<unsigned char>& bytes, const std::function<void(SerializeContainer&)>& readRoots)
-{
-    SerializeContainer table;
-    SerializeContainer script;
-    SerializeContainer main;
-    SplitSavedGame(bytes.data(), bytes.size(), &table, &script, &main);
-    main.LinkObjectTable(&table);
-    readRoots(main);
-    main.CheckRawReferences();
-}
+using savedgametest::LoadGame;
+using savedgametest::SaveGame;
 
 // Every test starts and ends with empty load registries.
 class SerializeGraphTest : public ::testing::Test {

@@ -3,12 +3,14 @@
 // host standing in for the level board and the game application, and the global events a test drains.
 
 #include "game/profile/IProgressHost.h"
+#include "game/profile/UserLevelInfo.h"
+#include "game/profile/UserStat.h"
 #include "script/services/EventsManager.h"
 #include "script/services/IMsgListener.h"
 #include "script/services/NMsgSystem.h"
-#include "serialize/SavedGameStream.h"
-#include "serialize/SerializeContainer.h"
-#include "serialize/SerializeRegistries.h"
+#include "serialize/SavedGameRoundTrip.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -17,34 +19,9 @@
 
 namespace profiletest {
 
-inline Sexy::AvArray<unsigned char> SaveGame(const std::function<void(Sexy::SerializeContainer&)>& writeRoots)
-{
-    Sexy::SerializeContainer main;
-    Sexy::SerializeContainer script;
-    writeRoots(main);
-    std::unique_ptr<Sexy::SerializeContainer> table(main.BuildObjectTable());
-    Sexy::AvArray<unsigned char> out;
-    Sexy::AssembleSavedGame(*table, script, main, &out);
-    return out;
-}
-
-inline void LoadGame(const Sexy::AvArray<unsigned char>& bytes,
-                     const std::function<void(Sexy::SerializeContainer&)>& readRoots)
-{
-    Sexy::SerializeContainer table;
-    Sexy::SerializeContainer script;
-    Sexy::SerializeContainer main;
-    Sexy::SplitSavedGame(bytes.data(), bytes.size(), &table, &script, &main);
-    main.LinkObjectTable(&table);
-    try {
-        readRoots(main);
-    } catch (...) {
-        Sexy::ClearSerializeRegistries();
-        throw;
-    }
-    main.CheckRawReferences();
-    Sexy::ClearSerializeRegistries();
-}
+using savedgametest::SaveGame;
+// Reads the roots, then empties the load registries as the end of a load does.
+constexpr auto LoadGame = savedgametest::LoadGameAndClear;
 
 // The third block (the main stream) of an assembled saved game.
 inline std::vector<unsigned char> MainStream(const Sexy::AvArray<unsigned char>& bytes)
@@ -122,6 +99,29 @@ public:
     std::vector<std::string> log;
     yasper::ptr<Sexy::EventsManager> manager;
     Sexy::NMsgSystem queue;
+};
+
+// The recording host over the player's level info and stock, made fresh for every test and released
+// after it.
+class PlayerStatTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        info = Sexy::UserLevelInfo::Create();
+        stat = Sexy::UserStat::Create();
+        host.Drain();
+    }
+    void TearDown() override
+    {
+        stat = yasper::ptr<Sexy::UserStat>();
+        info = yasper::ptr<Sexy::UserLevelInfo>();
+        Sexy::UserStat::ReleaseInstance();
+        Sexy::UserLevelInfo::ReleaseInstance();
+    }
+
+    FakeHost host;
+    yasper::ptr<Sexy::UserLevelInfo> info;
+    yasper::ptr<Sexy::UserStat> stat;
 };
 
 }  // namespace profiletest

@@ -12,33 +12,21 @@
 #include <gtest/gtest.h>
 
 using namespace Sexy;
-using profiletest::FakeHost;
 using profiletest::Printed;
 using Lines = std::vector<std::string>;
 
 namespace {
 
-class UStatsTest : public ::testing::Test {
+class UStatsTest : public profiletest::PlayerStatTest {
 protected:
     void SetUp() override
     {
-        info = UserLevelInfo::Create();
-        stat = UserStat::Create();
+        PlayerStatTest::SetUp();
         TpRegisterClass(vm.tp, "NRes_class", NRes::RegisterScriptClass(vm.tp));
         UserStat::RegisterScriptClass(vm.tp);
         host.Drain();
     }
-    void TearDown() override
-    {
-        stat = yasper::ptr<UserStat>();
-        info = yasper::ptr<UserLevelInfo>();
-        UserStat::ReleaseInstance();
-        UserLevelInfo::ReleaseInstance();
-    }
 
-    FakeHost host;
-    yasper::ptr<UserLevelInfo> info;
-    yasper::ptr<UserStat> stat;
     profiletest::ScriptMachine vm;
 };
 

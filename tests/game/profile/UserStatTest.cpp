@@ -15,7 +15,6 @@
 #include <vector>
 
 using namespace Sexy;
-using profiletest::FakeHost;
 using Log = std::vector<std::string>;
 
 namespace {
@@ -27,26 +26,7 @@ yasper::ptr<NRes> Bag(const std::map<std::string, int>& amounts)
     return bag;
 }
 
-class UserStatTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        info = UserLevelInfo::Create();
-        stat = UserStat::Create();
-        host.Drain();
-    }
-    void TearDown() override
-    {
-        stat = yasper::ptr<UserStat>();
-        info = yasper::ptr<UserLevelInfo>();
-        UserStat::ReleaseInstance();
-        UserLevelInfo::ReleaseInstance();
-    }
-
-    FakeHost host;
-    yasper::ptr<UserLevelInfo> info;
-    yasper::ptr<UserStat> stat;
-};
+class UserStatTest : public profiletest::PlayerStatTest {};
 
 TEST_F(UserStatTest, ReserveUndoRestoresAndASecondUndoKeepsTheStock)
 {

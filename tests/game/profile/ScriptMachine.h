@@ -19,7 +19,12 @@ inline std::vector<std::string>& Printed()
     return lines;
 }
 
-inline tinypy::tp_obj CapturePrint(tinypy::tp_machine* tp)
+// How "print" writes a string argument: as it is, or in single quotes so that a test can tell the
+// string '4' from the number 4.
+enum class PrintStrings { Bare, Quoted };
+
+template <PrintStrings kStrings>
+tinypy::tp_obj CapturePrint(tinypy::tp_machine* tp)
 {
     using namespace tinypy;
     std::string line;
@@ -27,7 +32,8 @@ inline tinypy::tp_obj CapturePrint(tinypy::tp_machine* tp)
         if (!first) line += " ";
         const tp_obj value = tp_next_param(tp);
         if (value.type == TP_STRING) {
-            line += std::string(value.chars, static_cast<size_t>(value.len));
+            const std::string text(value.chars, static_cast<size_t>(value.len));
+            line += kStrings == PrintStrings::Quoted ? "'" + text + "'" : text;
         } else if (value.type == TP_NUMBER) {
             char number[32];
             std::snprintf(number, sizeof number, "%g", value.num);
@@ -46,14 +52,16 @@ inline void ReturnOnFatal(tinypy::tp_machine*, const char*) {}
 
 class ScriptMachine {
 public:
-    explicit ScriptMachine(tinypy::tp_machine* machine = nullptr)
+    explicit ScriptMachine(tinypy::tp_machine* machine = nullptr, PrintStrings strings = PrintStrings::Bare)
     {
         using namespace tinypy;
         mPrevious = tp_set_fatal_hook(&ReturnOnFatal);
         Printed().clear();
         tp = machine ? machine : tp_setup_machine(0, nullptr);
         mOwned = machine == nullptr;
-        tp_set(tp, tp_get_builtins(tp), tp_make_string("print"), tp_make_native_function(tp, CapturePrint));
+        tp_set(tp, tp_get_builtins(tp), tp_make_string("print"),
+               tp_make_native_function(tp, strings == PrintStrings::Quoted ? CapturePrint<PrintStrings::Quoted>
+                                                                           : CapturePrint<PrintStrings::Bare>));
     }
     ~ScriptMachine()
     {

@@ -3,12 +3,10 @@
 
 #include "game/items/NRes.h"
 
+#include "../profile/ScriptMachine.h"
 #include "engine/TestFiles.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/TpClassTools.h"
-#include "script/lib/ScriptCompiler.h"
-#include "script/lib/TpImport.h"
-#include "script/lib/TpMachineSetup.h"
 #include "script/vm/Tinypy.h"
 
 #include <gtest/gtest.h>
@@ -21,37 +19,10 @@
 
 using namespace Sexy;
 using namespace tinypy;
+using profiletest::Printed;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-Strings& Printed()
-{
-    static Strings lines;
-    return lines;
-}
-
-tp_obj CapturePrint(tp_machine* tp)
-{
-    std::string line;
-    for (bool first = true; tp_params_left(tp) > 0; first = false) {
-        if (!first) line += " ";
-        const tp_obj value = tp_next_param(tp);
-        if (value.type == TP_STRING) {
-            line += "'" + std::string(value.chars, static_cast<size_t>(value.len)) + "'";
-        } else if (value.type == TP_NUMBER) {
-            char number[32];
-            std::snprintf(number, sizeof number, "%g", value.num);
-            line += number;
-        } else if (value.type == TP_NONE) {
-            line += "None";
-        } else {
-            line += "<" + std::to_string(value.type) + ">";
-        }
-    }
-    Printed().push_back(line);
-    return tp_None;
-}
 
 // NewBag(): what native code does when it hands a new bag to a script.
 tp_obj NewBag(tp_machine* tp)
@@ -59,24 +30,13 @@ tp_obj NewBag(tp_machine* tp)
     return CallTPMethodWithPtr(tp, kResMagic, yasper::ptr<NRes>(new NRes()), "NRes_class");
 }
 
-void ReturnOnFatal(tp_machine*, const char*) {}
-
 class NResScriptTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        mPrevious = tp_set_fatal_hook(&ReturnOnFatal);
-        Printed().clear();
-        tp = tp_setup_machine(0, nullptr);
         tp_set_gc_stress(tp, GetParam());
-        tp_set(tp, tp_get_builtins(tp), tp_make_string("print"), tp_make_native_function(tp, CapturePrint));
         tp_set(tp, tp_get_builtins(tp), tp_make_string("NewBag"), tp_make_native_function(tp, NewBag));
         TpRegisterClass(tp, "NRes_class", NRes::RegisterScriptClass(tp));
-    }
-    void TearDown() override
-    {
-        tp_deinit(tp);
-        tp_set_fatal_hook(mPrevious);
     }
 
     // Hands the native bag to the script as the builtin `name`.
@@ -85,23 +45,8 @@ protected:
         tp_set(tp, tp_get_builtins(tp), tp_make_string(name), CallTPMethodWithPtr(tp, kResMagic, bag, "NRes_class"));
     }
 
-    bool Run(const std::string& source)
-    {
-        mCodes.push_back(ScriptCompiler::Compile(source, "test.py", false));
-        const std::string& code = mCodes.back();
-        try {
-            tp_import_cstr(tp, nullptr, "__main__", code.data(), static_cast<int32_t>(code.size()));
-        } catch (const tp_fatal_error&) {
-            return false;
-        }
-        return true;
-    }
-
-    std::string ExceptionText() const
-    {
-        const tp_obj e = tp_get_exception(tp);
-        return e.type == TP_STRING ? std::string(e.chars, static_cast<size_t>(e.len)) : "";
-    }
+    bool Run(const std::string& source) { return vm.Run(source); }
+    std::string ExceptionText() const { return vm.ExceptionText(); }
 
     static yasper::ptr<NRes> Bag(const std::map<std::string, int>& amounts)
     {
@@ -110,9 +55,8 @@ protected:
         return bag;
     }
 
-    tp_machine* tp = nullptr;
-    std::vector<std::string> mCodes;
-    tp_fatal_hook mPrevious = nullptr;
+    profiletest::ScriptMachine vm{nullptr, profiletest::PrintStrings::Quoted};
+    tp_machine* tp = vm.tp;
 };
 
 INSTANTIATE_TEST_SUITE_P(Collector, NResScriptTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {

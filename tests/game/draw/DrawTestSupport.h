@@ -13,6 +13,7 @@
 #include "game/draw/LayeredDrawer.h"
 #include "game/draw/NEff.h"
 #include "game/draw/NImg.h"
+#include "script/services/IMsgListener.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -70,6 +71,12 @@ public:
         slot.item->SetObject(image.get());
         slot.image = std::move(image);
         return slot.image.get();
+    }
+    // The drawer tests' two pictures: "ANIM", 16 x 16 and animated over a second, and "STILL", 8 x 8.
+    void AddAnimAndStill()
+    {
+        AddImage("ANIM", 16, 16, 1000);
+        AddImage("STILL", 8, 8);
     }
 
     int32_t GetAppWidth() override { return 1024; }
@@ -159,6 +166,17 @@ public:
 
 private:
     Sexy::ParticleEffectFactory mPrevious;
+};
+
+// Hears an item's messages as "name:first parameter", in order.
+class MessageRecorder : public Sexy::IMsgListener {
+public:
+    void OnMsg(const Sexy::AvString& name, const Sexy::AvString& param1, const Sexy::AvString&,
+               const Sexy::AvHashDict<std::string, std::string>&) override
+    {
+        got.push_back(name + ":" + param1);
+    }
+    std::vector<std::string> got;
 };
 
 }  // namespace drawtest

@@ -33,16 +33,6 @@ using drawtest::ReadVariant;
 using drawtest::Variant;
 
 // Every message the queue delivers, as "name:param1".
-class Recorder : public IMsgListener {
-public:
-    void OnMsg(const AvString& name, const AvString& param1, const AvString&,
-               const AvHashDict<std::string, std::string>&) override
-    {
-        got.push_back(name + ":" + param1);
-    }
-    std::vector<std::string> got;
-};
-
 class PlayOwner : public IDrawerOwner {
 public:
     PlayOwner() { queue.AddListener(&recorder); }
@@ -59,7 +49,7 @@ public:
         return got;
     }
     NMsgSystem queue;
-    Recorder recorder;
+    drawtest::MessageRecorder recorder;
 };
 
 const char* const kItem = R"(<v>
@@ -81,8 +71,7 @@ class DrawerPlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.AddImage("ANIM", 16, 16, 1000);
-        host.AddImage("STILL", 8, 8);
+        host.AddAnimAndStill();
         SexyImage* cels = host.AddImage("CELS", 100, 10, 1000);
         Sexy::ImageAnimInfo info = cels->GetAnimInfo();
         info.mCelCount = 10;

@@ -18,16 +18,6 @@ using worldtest::ItemWorld;
 
 namespace {
 
-class Recorder : public IMsgListener {
-public:
-    void OnMsg(const AvString& name, const AvString& param1, const AvString&,
-               const AvHashDict<std::string, std::string>&) override
-    {
-        got.push_back(name + ":" + param1);
-    }
-    std::vector<std::string> got;
-};
-
 const char* const kLook = R"(<v>
   <img uid='a' name='body' image='ANIM' animated='1' subtype='no_bump'/>
   <img uid='b' name='roof' image='STILL'/>
@@ -40,8 +30,7 @@ class DrawerScriptClassTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.AddImage("ANIM", 16, 16, 1000);
-        host.AddImage("STILL", 8, 8);
+        host.AddAnimAndStill();
         look = drawtest::ReadVariant(kLook);
         item = world.Item<DifferentItem>(1, 1);
         item->drawer.Build(&look.images, &look.effects);
@@ -70,7 +59,7 @@ protected:
     ItemWorld world;
     drawtest::Variant look;
     yasper::ptr<DifferentItem> item;
-    Recorder recorder;
+    drawtest::MessageRecorder recorder;
 };
 
 TEST_F(DrawerScriptClassTest, SelectorMethodsTakeNamesAndThousandths)

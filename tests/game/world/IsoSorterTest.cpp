@@ -612,46 +612,61 @@ int32_t ExpectSameAsReference(const IsoSorter2& sorter, const ReferenceSorter& r
     return relations;
 }
 
-// Takes the k-th item inside out of both sorters and back among the items outside.
-void RemoveFromBoth(IsoSorter2& sorter, ReferenceSorter& reference, std::vector<yasper::ptr<CoreItem>>& inside,
-                    std::vector<yasper::ptr<CoreItem>>& outside, size_t k)
-{
-    sorter.RemoveItem(inside[k]);
-    reference.Remove(inside[k]);
-    outside.push_back(inside[k]);
-    inside.erase(inside.begin() + static_cast<long>(k));
-}
+// The sorter and the reference over random items (RandomItems), entered and taken out in a seeded random
+// order: the items outside both, and those inside.
+struct RandomSorting {
+    RandomSorting(uint32_t seed, int32_t count, int32_t widest, int32_t columns, int32_t height) : rng(seed)
+    {
+        board.Build(Rows(12, "2222222222"));
+        outside = RandomItems(board, rng, count, widest, columns, height);
+    }
+    int32_t Below(int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); }
+    // An item of those outside, at random, now counted inside (the caller enters it in the sorters).
+    yasper::ptr<CoreItem> TakeOutside()
+    {
+        const size_t k = static_cast<size_t>(Below(static_cast<int32_t>(outside.size())));
+        const yasper::ptr<CoreItem> item = outside[k];
+        inside.push_back(item);
+        outside.erase(outside.begin() + static_cast<long>(k));
+        return item;
+    }
+    // Takes an item inside, at random, out of both sorters and back among the items outside.
+    void RemoveOne()
+    {
+        const size_t k = static_cast<size_t>(Below(static_cast<int32_t>(inside.size())));
+        sorter.RemoveItem(inside[k]);
+        reference.Remove(inside[k]);
+        outside.push_back(inside[k]);
+        inside.erase(inside.begin() + static_cast<long>(k));
+    }
+
+    FakeBoard board;
+    std::mt19937 rng;
+    std::vector<yasper::ptr<CoreItem>> outside;
+    std::vector<yasper::ptr<CoreItem>> inside;
+    IsoSorter2 sorter;
+    ReferenceSorter reference;
+};
 
 TEST(IsoSorter, MatchesAPlainReferenceOverRandomInsertionsAndRemovals)
 {
-    FakeBoard board;
-    board.Build(Rows(12, "2222222222"));
-    std::mt19937 rng(4242);
-    const auto below = [&rng](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
     // Spans over 240 half-columns, a few of 40; bounds rectangles scattered so that about half the pairs
     // whose spans meet also overlap on screen.
-    std::vector<yasper::ptr<CoreItem>> outside = RandomItems(board, rng, 300, 40, 240, 1000);
-
-    IsoSorter2 sorter;
-    ReferenceSorter reference;
-    std::vector<yasper::ptr<CoreItem>> inside;
+    RandomSorting run(4242, 300, 40, 240, 1000);
     int32_t relations = 0;
     for (int32_t step = 0; step < 1200; ++step) {
         SCOPED_TRACE(step);
-        if (!outside.empty() && (inside.empty() || below(3) != 0)) {
-            const size_t k = static_cast<size_t>(below(static_cast<int32_t>(outside.size())));
-            sorter.AddItem(outside[k]);
-            reference.Add(outside[k]);
-            inside.push_back(outside[k]);
-            outside.erase(outside.begin() + static_cast<long>(k));
+        if (!run.outside.empty() && (run.inside.empty() || run.Below(3) != 0)) {
+            const yasper::ptr<CoreItem> item = run.TakeOutside();
+            run.sorter.AddItem(item);
+            run.reference.Add(item);
         } else {
-            RemoveFromBoth(sorter, reference, inside, outside,
-                           static_cast<size_t>(below(static_cast<int32_t>(inside.size()))));
+            run.RemoveOne();
         }
-        relations += ExpectSameAsReference(sorter, reference);
+        relations += ExpectSameAsReference(run.sorter, run.reference);
         ASSERT_FALSE(::testing::Test::HasFailure());
     }
-    EXPECT_GT(inside.size(), 150u);
+    EXPECT_GT(run.inside.size(), 150u);
     EXPECT_GT(relations, 100000);  // the orders compared carry many relations
 }
 
@@ -660,53 +675,39 @@ TEST(IsoSorter, MatchesAPlainReferenceOverRandomInsertionsAndRemovals)
 // not where an earlier batch found it.
 TEST(IsoSorter, BatchesMatchOneByOneInsertionsAndReadMovedBoundsAfresh)
 {
-    FakeBoard board;
-    board.Build(Rows(12, "2222222222"));
-    std::mt19937 rng(77);
-    const auto below = [&rng](int32_t limit) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(limit)); };
-    std::vector<yasper::ptr<CoreItem>> outside = RandomItems(board, rng, 200, 30, 160, 600);
-
-    IsoSorter2 sorter;
-    ReferenceSorter reference;
-    std::vector<yasper::ptr<CoreItem>> inside;
+    RandomSorting run(77, 200, 30, 160, 600);
     int32_t batches = 0;
     int32_t moved = 0;
-    for (int32_t step = 0; step < 120 && !outside.empty(); ++step) {
+    for (int32_t step = 0; step < 120 && !run.outside.empty(); ++step) {
         SCOPED_TRACE(step);
-        const int32_t action = below(4);
-        if (action == 0 && !inside.empty()) {
-            RemoveFromBoth(sorter, reference, inside, outside,
-                           static_cast<size_t>(below(static_cast<int32_t>(inside.size()))));
-        } else if (action == 1 && !inside.empty()) {
+        const int32_t action = run.Below(4);
+        if (action == 0 && !run.inside.empty()) {
+            run.RemoveOne();
+        } else if (action == 1 && !run.inside.empty()) {
             // Pictures that change without the entry being made again (the sorter reads bounds live).
-            CoreItem& item = *inside[static_cast<size_t>(below(static_cast<int32_t>(inside.size())))];
-            item.y = static_cast<float>(below(600));
-            SetImagesRect(item, TRect<int>(-40 - below(40), -70, 80 + below(80), 84));
+            CoreItem& item = *run.inside[static_cast<size_t>(run.Below(static_cast<int32_t>(run.inside.size())))];
+            item.y = static_cast<float>(run.Below(600));
+            SetImagesRect(item, TRect<int>(-40 - run.Below(40), -70, 80 + run.Below(80), 84));
             ++moved;
         } else {
             AvArray<yasper::ptr<CoreItem>> batch;
-            const int32_t size = action == 2 ? 1 : 1 + below(12);
-            for (int32_t n = 0; n < size && !outside.empty(); ++n) {
-                const size_t k = static_cast<size_t>(below(static_cast<int32_t>(outside.size())));
-                batch.push_back(outside[k]);
-                inside.push_back(outside[k]);
-                outside.erase(outside.begin() + static_cast<long>(k));
-            }
+            const int32_t size = action == 2 ? 1 : 1 + run.Below(12);
+            for (int32_t n = 0; n < size && !run.outside.empty(); ++n) batch.push_back(run.TakeOutside());
             if (size == 1)
-                sorter.AddItem(batch.front());
+                run.sorter.AddItem(batch.front());
             else
-                sorter.AddItems(batch);
+                run.sorter.AddItems(batch);
             batches += size == 1 ? 0 : 1;
-            for (const yasper::ptr<CoreItem>& item : batch) reference.Add(item);
+            for (const yasper::ptr<CoreItem>& item : batch) run.reference.Add(item);
         }
-        ExpectSameAsReference(sorter, reference);
+        ExpectSameAsReference(run.sorter, run.reference);
         ASSERT_FALSE(::testing::Test::HasFailure());
-        const std::map<const SortedItem*, int32_t> position = CheckedPositions(sorter);
-        EXPECT_EQ(position.size(), inside.size());
+        const std::map<const SortedItem*, int32_t> position = CheckedPositions(run.sorter);
+        EXPECT_EQ(position.size(), run.inside.size());
     }
     EXPECT_GT(batches, 20);
     EXPECT_GT(moved, 20);
-    EXPECT_GT(inside.size(), 100u);
+    EXPECT_GT(run.inside.size(), 100u);
 }
 
 // A batch whose insertions crowd into one place of the order (the front, the end, both ends, the middle)

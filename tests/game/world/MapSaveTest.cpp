@@ -217,25 +217,24 @@ void ReadHandWritten(const std::function<void(SerializeContainer&)>& writeBody)
 
 TEST(MapSave, DamagedBodiesAreRefused)
 {
+    // A path's cost, kind and item, before its node list.
+    auto pathHead = [](SerializeContainer& c) {
+        float cost = 2.0f;
+        c.SerializeFloat(&cost);
+        int kind = 0;
+        c.SerializeInt(&kind);
+        yasper::ptr<CoreItem> none;
+        SerializeSharedPtr(&c, &none);
+    };
     // A path whose node list is not an array.
-    EXPECT_THROW(ReadHandWritten<MapPath>([](SerializeContainer& c) {
-                     float cost = 2.0f;
-                     c.SerializeFloat(&cost);
-                     int kind = 0;
-                     c.SerializeInt(&kind);
-                     yasper::ptr<CoreItem> none;
-                     SerializeSharedPtr(&c, &none);
+    EXPECT_THROW(ReadHandWritten<MapPath>([&](SerializeContainer& c) {
+                     pathHead(c);
                      c.WriteByte(kSerializeTagDict);
                  }),
                  SerializeError);
     // A path claiming more nodes than its body holds.
-    EXPECT_THROW(ReadHandWritten<MapPath>([](SerializeContainer& c) {
-                     float cost = 2.0f;
-                     c.SerializeFloat(&cost);
-                     int kind = 0;
-                     c.SerializeInt(&kind);
-                     yasper::ptr<CoreItem> none;
-                     SerializeSharedPtr(&c, &none);
+    EXPECT_THROW(ReadHandWritten<MapPath>([&](SerializeContainer& c) {
+                     pathHead(c);
                      c.WriteByte(kSerializeTagArray);
                      c.WriteInt(1000000);
                  }),

@@ -51,7 +51,6 @@ protected:
         image->GetPicture();
         return image;
     }
-    static fakes::FakeGraphic* Fake(SexyImage* image) { return static_cast<fakes::FakeGraphic*>(image->PeekPicture()); }
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ using Sexy::DistortionMesh;
 using Sexy::Graphics;
 using Sexy::SexyImage;
 using widgets_test::CallNumbers;
+using widgets_test::UploadedImage;
 
 namespace {
 
@@ -26,16 +27,6 @@ struct Triangle {
 
 class DistortionMeshTest : public widgets_test::FakeRenderTest {
 protected:
-    std::unique_ptr<SexyImage> MakeImage(int32_t w, int32_t h)
-    {
-        auto image = std::make_unique<SexyImage>();
-        std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFFFFFFFFu);
-        image->SetPixels(pixels.data(), w, h);
-        image->GetPicture();
-        return image;
-    }
-    static fakes::FakeGraphic* Fake(SexyImage* image) { return static_cast<fakes::FakeGraphic*>(image->PeekPicture()); }
-
     // Every triangle the newest batch received, in order (each context makes its own batch and
     // deletes it with itself: call this while the context lives).
     std::vector<Triangle> Triangles() const
@@ -65,7 +56,7 @@ protected:
 
 TEST_F(DistortionMeshTest, UnmovedMeshDrawsTheWholeImageAsAPlainDrawAtTheOffset)
 {
-    auto image = MakeImage(40, 20);
+    auto image = UploadedImage(40, 20);
     DistortionMesh mesh(3, 3);
     mesh.SetImage(image.get());
     Graphics g;
@@ -96,7 +87,7 @@ TEST_F(DistortionMeshTest, UnmovedMeshDrawsTheWholeImageAsAPlainDrawAtTheOffset)
 
 TEST_F(DistortionMeshTest, EachCellIsTwoTrianglesInCornerOrder)
 {
-    auto image = MakeImage(10, 10);
+    auto image = UploadedImage(10, 10);
     DistortionMesh mesh(2, 2);
     mesh.SetImage(image.get());
     mesh.SetVertex(1, 1, 12.0f, 11.0f, 1);
@@ -118,7 +109,7 @@ TEST_F(DistortionMeshTest, EachCellIsTwoTrianglesInCornerOrder)
 
 TEST_F(DistortionMeshTest, SetVertexModes)
 {
-    auto image = MakeImage(30, 20);  // 4 x 3 points: cells of 10 x 10
+    auto image = UploadedImage(30, 20);  // 4 x 3 points: cells of 10 x 10
     DistortionMesh mesh(4, 3);
     mesh.SetImage(image.get());
     const struct {
@@ -164,7 +155,7 @@ TEST_F(DistortionMeshTest, SetVertexModes)
 
 TEST_F(DistortionMeshTest, CountsAreHeldBetweenTwoAndTheLimit)
 {
-    auto image = MakeImage(64, 32);
+    auto image = UploadedImage(64, 32);
     const struct {
         uint32_t columns, rows;
         uint32_t expectedColumns, expectedRows;
@@ -193,7 +184,7 @@ TEST_F(DistortionMeshTest, CountsAreHeldBetweenTwoAndTheLimit)
 
 TEST_F(DistortionMeshTest, DrawUsesTheContextStateAndLeavesNormalModeWithoutColorizing)
 {
-    auto image = MakeImage(20, 20);
+    auto image = UploadedImage(20, 20);
     DistortionMesh mesh(2, 2);
     mesh.SetImage(image.get());
     Graphics g;
@@ -214,7 +205,7 @@ TEST_F(DistortionMeshTest, DrawUsesTheContextStateAndLeavesNormalModeWithoutColo
 
 TEST_F(DistortionMeshTest, WireFrameDrawsFourEdgesPerCellInTheMeshColour)
 {
-    auto image = MakeImage(20, 10);
+    auto image = UploadedImage(20, 10);
     DistortionMesh mesh(3, 2);  // two cells of 10 x 10
     mesh.SetImage(image.get());
     mesh.SetColor(Color(0, 255, 0, 255));
@@ -247,7 +238,7 @@ TEST_F(DistortionMeshTest, WithoutAnImageNothingIsDrawnAndTheContextIsUntouched)
     EXPECT_EQ(g.GetDrawMode(), Sexy::kDrawModeAdditive);
 
     // A null image later keeps the image the mesh has.
-    auto image = MakeImage(8, 8);
+    auto image = UploadedImage(8, 8);
     mesh.SetImage(image.get());
     mesh.SetImage(nullptr);
     EXPECT_EQ(mesh.GetImage(), image.get());

@@ -103,7 +103,6 @@ protected:
         return mImages[id].get();
     }
     SexyImage* Image(const std::u16string& id) { return mImages[id].get(); }
-    static fakes::FakeGraphic* Fake(SexyImage* image) { return static_cast<fakes::FakeGraphic*>(image->PeekPicture()); }
     yasper::ptr<Sexy::XmlStyle> Style(const std::string& body, const std::string& attributes = "")
     {
         mManager = ui_test::LoadManager("<root><styles><style name=\"S\" " + attributes + ">" + body +

@@ -16,15 +16,14 @@
 #include "framework/widgets/ParticleTestSupport.h"
 #include "framework/widgets/WidgetsTestSupport.h"
 #include "script/bridge/IBridgeHost.h"
+#include "script/services/DataFiles.h"
 #include "ui/NPyroFile.h"
 
 namespace ui_test {
 
 inline void WriteEffect(const std::string& name, const std::string& text)
 {
-    mkdir("res", 0755);
-    mkdir("res/fx", 0755);
-    enginetest::writeText("res/fx/" + name + ".pyro", text);
+    services_test::WriteDataFile("res/fx/" + name + ".pyro", text);
 }
 
 // Copies a sample effect of the data folder under another name.
@@ -32,17 +31,6 @@ inline void WriteSampleEffect(const std::string& sample, const std::string& name
 {
     WriteEffect(name, widgets_test::ReadSampleEffect(sample));
 }
-
-class PyroApplication : public widgets_test::FakeWidgetsHost {
-public:
-    KSysLock* GetParticleLock() override { return &particleLock; }
-    PyroParticles::IPyroParticleLibrary* GetParticleLibrary() override { return library; }
-    PyroParticles::CGraphics_RurAze* GetParticleDevice() override { return device; }
-
-    KSysLock particleLock;
-    PyroParticles::IPyroParticleLibrary* library = nullptr;
-    PyroParticles::CGraphics_RurAze* device = nullptr;
-};
 
 class RecordingBridgeHost : public Sexy::IBridgeHost {
 public:
@@ -83,7 +71,7 @@ protected:
         return total;
     }
 
-    PyroApplication mApplication;
+    widgets_test::ParticleHost mApplication;
     RecordingBridgeHost mBridge;
 };
 

@@ -17,6 +17,7 @@ using Sexy::SexyImage;
 using Sexy::SexyTriVertex;
 using Sexy::TRect;
 using widgets_test::CallNumbers;
+using widgets_test::UploadedImage;
 
 namespace {
 
@@ -27,17 +28,6 @@ protected:
         Sexy::EndCurrentRenderTarget();
         widgets_test::FakeRenderTest::TearDown();
     }
-
-    // An image of w x h pixels whose picture is uploaded, and the fake behind it.
-    std::unique_ptr<SexyImage> MakeImage(int32_t w, int32_t h)
-    {
-        auto image = std::make_unique<SexyImage>();
-        std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFFFFFFFFu);
-        image->SetPixels(pixels.data(), w, h);
-        image->GetPicture();
-        return image;
-    }
-    static fakes::FakeGraphic* Fake(SexyImage* image) { return static_cast<fakes::FakeGraphic*>(image->PeekPicture()); }
 
     // The destination corners of the last mapped quad: x1, y1, ..., x4, y4.
     static std::vector<float> LastQuad(SexyImage* image)
@@ -114,7 +104,7 @@ TEST_F(GraphicsTest, ClipRectanglesFollowTheTranslationInForce)
     g.SetColor(Color(255, 0, 0));
     g.SetClipRect(2000, 2000, 10, 10);
     EXPECT_EQ(g.mClipRect, TRect<int32_t>(0, 0, 0, 0));
-    auto image = MakeImage(8, 8);
+    auto image = UploadedImage(8, 8);
     g.FillRect(0, 0, 10, 10);
     g.DrawImage(image.get(), 0, 0);
     EXPECT_EQ(Fake(g.mDrawImage)->log.count("fillRectangle"), 0);
@@ -237,7 +227,7 @@ TEST_F(GraphicsTest, AnImageThatGoesWhileDrawnIntoStopsBeingTheTarget)
 
 TEST_F(GraphicsTest, ImagePlacementStretchingMirrorAndRotation)
 {
-    auto image = MakeImage(40, 20);
+    auto image = UploadedImage(40, 20);
     Graphics g;
     g.Translate(100, 200);
 
@@ -264,7 +254,7 @@ TEST_F(GraphicsTest, ImagePlacementStretchingMirrorAndRotation)
 
 TEST_F(GraphicsTest, SourcePastTheEdgeIsCutUnlessTheImageRepeats)
 {
-    auto image = MakeImage(40, 20);
+    auto image = UploadedImage(40, 20);
     Graphics g;
     g.DrawImage(image.get(), 0, 0, TRect<int32_t>(30, 0, 20, 20));
     ExpectNear(LastQuadSource(image.get()), {30, 0, 40, 0, 40, 20, 30, 20});
@@ -275,7 +265,7 @@ TEST_F(GraphicsTest, SourcePastTheEdgeIsCutUnlessTheImageRepeats)
 
 TEST_F(GraphicsTest, NineCellBoxKeepsCornersAndStretchesTheRest)
 {
-    auto image = MakeImage(30, 30);
+    auto image = UploadedImage(30, 30);
     Graphics g;
     g.DrawImageBox(TRect<int32_t>(0, 0, 30, 30), TRect<int32_t>(100, 100, 200, 100), image.get());
     fakes::FakeBatch* batch = mBackends.batches.back();
@@ -299,7 +289,7 @@ TEST_F(GraphicsTest, NineCellBoxKeepsCornersAndStretchesTheRest)
 
 TEST_F(GraphicsTest, TriangleColours)
 {
-    auto image = MakeImage(16, 16);
+    auto image = UploadedImage(16, 16);
     Graphics g;
     SexyTriVertex tri[2][3] = {
         {{0, 0, 0, 0, 0x00FFFFFFu}, {10, 0, 1, 0, 0xFFFFFFFFu}, {0, 10, 0, 1, 0xFFFFFFFFu}},
@@ -360,8 +350,8 @@ TEST_F(GraphicsTest, ShapesLinesAndPolygons)
 // reaches the picture (faint copies stay faint); not colourised, the picture is drawn as it stands.
 TEST_F(GraphicsTest, MaskedDrawTakesTheColourWhenColourised)
 {
-    auto image = MakeImage(16, 16);
-    auto mask = MakeImage(8, 8);
+    auto image = UploadedImage(16, 16);
+    auto mask = UploadedImage(8, 8);
     const struct {
         bool colourise;
         std::vector<float> expected;

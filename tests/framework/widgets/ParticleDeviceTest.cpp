@@ -37,6 +37,11 @@ using widgets_test::CallNumbers;
 
 namespace {
 
+std::vector<uint32_t> Solid(int32_t count, uint32_t pixel)
+{
+    return std::vector<uint32_t>(size_t(count), pixel);
+}
+
 class ParticleDeviceTest : public widgets_test::FakeRenderTest {
 protected:
     void TearDown() override
@@ -81,8 +86,16 @@ protected:
         return buffer;
     }
 
+    // The device drawing into g with a white 4 x 4 texture bound.
+    CTexture_RurAze* DrawWithWhiteTexture(Graphics& g)
+    {
+        CTexture_RurAze* texture = MakeTexture(Solid(16, 0xFFFFFFFFu), 4, 4);
+        mDevice.SetGraphics(&g);
+        mDevice.SetTexture(0, texture);
+        return texture;
+    }
+
     fakes::FakeBatch* Batch() { return mBackends.batches.empty() ? nullptr : mBackends.batches.back(); }
-    static fakes::FakeGraphic* Fake(SexyImage* image) { return static_cast<fakes::FakeGraphic*>(image->PeekPicture()); }
 
     CGraphics_RurAze mDevice{&mHost};
     std::vector<std::unique_ptr<std::vector<uint32_t>>> mPixels;
@@ -101,11 +114,6 @@ public:
     }
     std::vector<int> mCounts;
 };
-
-std::vector<uint32_t> Solid(int32_t count, uint32_t pixel)
-{
-    return std::vector<uint32_t>(size_t(count), pixel);
-}
 
 }  // namespace
 
@@ -137,11 +145,9 @@ TEST_F(ParticleDeviceTest, NewDeviceAndBlendPairs)
 
 TEST_F(ParticleDeviceTest, QuadsGoOutInBatchesOfAHundred)
 {
-    CTexture_RurAze* texture = MakeTexture(Solid(16, 0xFFFFFFFFu), 4, 4);
     IVertexBuffer* buffer = MakeQuads(300);
     Graphics g;
-    mDevice.SetGraphics(&g);
-    mDevice.SetTexture(0, texture);
+    CTexture_RurAze* texture = DrawWithWhiteTexture(g);
 
     struct Case {
         int32_t first, count;
@@ -219,11 +225,9 @@ TEST_F(ParticleDeviceTest, RenderingLeavesColourAndColorizeAndNormalMode)
 
 TEST_F(ParticleDeviceTest, OnlyQuadsInsideTheBufferAreDrawn)
 {
-    CTexture_RurAze* texture = MakeTexture(Solid(16, 0xFFFFFFFFu), 4, 4);
     IVertexBuffer* buffer = MakeQuads(8);
     Graphics g;
-    mDevice.SetGraphics(&g);
-    mDevice.SetTexture(0, texture);
+    CTexture_RurAze* texture = DrawWithWhiteTexture(g);
 
     struct Case {
         int32_t first, count, result;
@@ -275,8 +279,7 @@ TEST_F(ParticleDeviceTest, AVertexBufferTakesItsStorageOnlyWhenFirstWrittenOrDra
         EXPECT_FALSE(buffer->HasStorage()) << "a new buffer holds no vertices yet";
         if (drawn) {
             Graphics g;
-            mDevice.SetGraphics(&g);
-            mDevice.SetTexture(0, MakeTexture(Solid(16, 0xFFFFFFFFu), 4, 4));
+            DrawWithWhiteTexture(g);
             EXPECT_EQ(mDevice.RenderQuads(made, 0, 2, 0), 0);
             mDevice.SetGraphics(nullptr);
         } else {

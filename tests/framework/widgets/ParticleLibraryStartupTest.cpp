@@ -18,18 +18,6 @@
 
 namespace {
 
-// The application's part in this: its two fields and its particle lock.
-class FakeApplication : public widgets_test::FakeWidgetsHost {
-public:
-    KSysLock* GetParticleLock() override { return &particleLock; }
-    PyroParticles::IPyroParticleLibrary* GetParticleLibrary() override { return library; }
-    PyroParticles::CGraphics_RurAze* GetParticleDevice() override { return device; }
-
-    KSysLock particleLock;
-    PyroParticles::IPyroParticleLibrary* library = nullptr;
-    PyroParticles::CGraphics_RurAze* device = nullptr;
-};
-
 class ParticleLibraryStartupTest : public widgets_test::FakeRenderTest {
 protected:
     void SetUp() override
@@ -45,7 +33,8 @@ protected:
         widgets_test::FakeRenderTest::TearDown();
     }
 
-    FakeApplication mApplication;
+    // The application's part in this: its two fields and its particle lock.
+    widgets_test::ParticleHost mApplication;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "engine/KRenderFactory.h"
+#include "engine/KSysLock.h"
 #include "engine/image/KImage.h"
 #include "engine/text/KTextFace.h"
 #include "fakes/render/FakeRenderBackends.h"
@@ -125,6 +126,19 @@ public:
     void CopyToClipboard(const std::u16string&) override {}
 };
 
+// A host that owns the particle lock and holds the particle library and device the application makes at
+// start-up, as the application's two fields do.
+class ParticleHost : public FakeWidgetsHost {
+public:
+    KSysLock* GetParticleLock() override { return &particleLock; }
+    PyroParticles::IPyroParticleLibrary* GetParticleLibrary() override { return library; }
+    PyroParticles::CGraphics_RurAze* GetParticleDevice() override { return device; }
+
+    KSysLock particleLock;
+    PyroParticles::IPyroParticleLibrary* library = nullptr;
+    PyroParticles::CGraphics_RurAze* device = nullptr;
+};
+
 // Writes a bitmap font description and its page: printable ASCII in 8 x 8 cells on one 128 x 48 page
 // (white glyph boxes), every advance 6 except A (8) and B (10); ascent 6, descent 2, height 10.
 // `extra` is appended inside the root element. Returns the description's path.
@@ -177,6 +191,16 @@ inline bool CopyDejaVu(const std::string& to)
     return true;
 }
 
+// A white picture of width x height pixels, uploaded to the render back end.
+inline std::unique_ptr<Sexy::SexyImage> UploadedImage(int32_t width, int32_t height)
+{
+    auto image = std::make_unique<Sexy::SexyImage>();
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFFFFFFFFu);
+    image->SetPixels(pixels.data(), width, height);
+    image->GetPicture();
+    return image;
+}
+
 class FakeRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -197,6 +221,11 @@ protected:
         setRendererType(K_RENDERER_NONE);
     }
     fakes::FakeGraphic* LastGraphic() { return mBackends.graphics.back(); }
+    // The recording fake behind an uploaded image.
+    static fakes::FakeGraphic* Fake(Sexy::SexyImage* image)
+    {
+        return static_cast<fakes::FakeGraphic*>(image->PeekPicture());
+    }
 
     fakes::FakeWindow* Window() { return mBackends.windows.back(); }
 

@@ -118,7 +118,6 @@ protected:
         mHost.AddImage(std::u16string(id.begin(), id.end()), image);
         return image;
     }
-    static fakes::FakeGraphic* Fake(SexyImage* image) { return static_cast<fakes::FakeGraphic*>(image->PeekPicture()); }
 
     // The draws of a picture since the last call.
     static std::vector<Pass> TakePasses(SexyImage* image)

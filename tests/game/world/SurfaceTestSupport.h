@@ -28,17 +28,9 @@ protected:
     }
     Sexy::SexyImage* Image(const std::u16string& id, int32_t width, int32_t height)
     {
-        images.push_back(std::make_unique<Sexy::SexyImage>());
-        Sexy::SexyImage* image = images.back().get();
-        std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFFFFFFFFu);
-        image->SetPixels(pixels.data(), width, height);
-        image->GetPicture();
-        mHost.AddImage(id, image);
-        return image;
-    }
-    static fakes::FakeGraphic* Fake(Sexy::SexyImage* image)
-    {
-        return static_cast<fakes::FakeGraphic*>(image->PeekPicture());
+        images.push_back(widgets_test::UploadedImage(width, height));
+        mHost.AddImage(id, images.back().get());
+        return images.back().get();
     }
     // The numbers of every call of that name in the picture's log, in order.
     static std::vector<std::vector<float>> Calls(Sexy::SexyImage* image, const std::string& name)

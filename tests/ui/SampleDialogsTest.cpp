@@ -48,6 +48,25 @@ struct AssetImage {
     int32_t width = 0, height = 0, rows = 1, columns = 1, border = 0;
 };
 
+// Every image of the asset list at its size and grid, and one stand-in font for every font id.
+class SampleAssetsHost : public widgets_test::FakeWidgetsHost {
+public:
+    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
+    {
+        if (!fontIds.count(id)) return FakeWidgetsHost::GetFontThrow(id);
+        return Sexy::SharedItemRef<Sexy::SexyFont>(&fontItem);
+    }
+    std::set<std::u16string> fontIds;
+    Sexy::SexyFont font;
+    Sexy::SharedItem<Sexy::SexyFont> fontItem;
+    std::vector<std::unique_ptr<Sexy::SexyImage>> pictures;
+};
+
+std::u16string Widen(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
 class SampleDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -91,6 +110,18 @@ protected:
             }
         };
         for (const auto& entry : mManager->GetDialogs()) walk(*entry.second);
+    }
+
+    // Fills the host with every asset's picture and the stand-in font, and installs it as the widgets' host.
+    void Install(SampleAssetsHost& host) const
+    {
+        host.fontItem.SetObject(&host.font);
+        for (const std::string& id : mFonts) host.fontIds.insert(Widen(id));
+        for (const auto& entry : mImages) {
+            host.pictures.push_back(Picture(entry.first));
+            host.AddImage(Widen(entry.first), host.pictures.back().get());
+        }
+        Sexy::SetWidgetsHost(&host);
     }
 
     // A picture of the asset's size and grid (null for no image or an unknown id).
@@ -344,43 +375,18 @@ TEST_F(SampleDialogsTest, TheStoryPagesNextIsTheirLargeButtonAndSkipStandsOnItsL
 
 namespace {
 
-// Every image of the asset list at its size and grid, and one stand-in font for every font id.
-class SampleAssetsHost : public widgets_test::FakeWidgetsHost {
-public:
-    Sexy::SharedItemRef<Sexy::SexyFont> GetFontThrow(const std::u16string& id) override
-    {
-        if (!fontIds.count(id)) return FakeWidgetsHost::GetFontThrow(id);
-        return Sexy::SharedItemRef<Sexy::SexyFont>(&fontItem);
-    }
-    std::set<std::u16string> fontIds;
-    Sexy::SexyFont font;
-    Sexy::SharedItem<Sexy::SexyFont> fontItem;
-    std::vector<std::unique_ptr<Sexy::SexyImage>> pictures;
-};
-
 class SampleDialog : public Sexy::NDialog {
 public:
     explicit SampleDialog(const std::string& id) : NDialog(id) { loaded = LoadFromXml(); }
     bool loaded = false;
 };
 
-std::u16string Widen(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
 }  // namespace
 
 TEST_F(SampleDialogsTest, TextAndProgressBarControlsBuild)
 {
     SampleAssetsHost host;
-    host.fontItem.SetObject(&host.font);
-    for (const std::string& id : mFonts) host.fontIds.insert(Widen(id));
-    for (const auto& entry : mImages) {
-        host.pictures.push_back(Picture(entry.first));
-        host.AddImage(Widen(entry.first), host.pictures.back().get());
-    }
-    Sexy::SetWidgetsHost(&host);
+    Install(host);
 
     size_t texts = 0, bars = 0;
     for (const auto& entry : mManager->GetDialogs()) {
@@ -441,13 +447,7 @@ TEST_F(SampleDialogsTest, LoadingLogsNoDroppedElement)
 TEST_F(SampleDialogsTest, ListEditAndSliderControlsBuildInsideTheirDialogs)
 {
     SampleAssetsHost host;
-    host.fontItem.SetObject(&host.font);
-    for (const std::string& id : mFonts) host.fontIds.insert(Widen(id));
-    for (const auto& entry : mImages) {
-        host.pictures.push_back(Picture(entry.first));
-        host.AddImage(Widen(entry.first), host.pictures.back().get());
-    }
-    Sexy::SetWidgetsHost(&host);
+    Install(host);
     struct Uninstall {
         ~Uninstall() { Sexy::SetWidgetsHost(nullptr); }
     } uninstall;

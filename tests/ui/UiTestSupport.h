@@ -12,15 +12,14 @@
 
 #include "engine/TestFiles.h"
 #include "framework/widgets/WidgetsTestSupport.h"
+#include "script/services/DataFiles.h"
 #include "ui/IXmlEffectListener.h"
 
 namespace ui_test {
 
 inline void WriteAnimation(const std::string& name, const std::string& xml)
 {
-    mkdir("res", 0755);
-    mkdir("res/animations", 0755);
-    enginetest::writeText("res/animations/" + name + ".xml", xml);
+    services_test::WriteDataFile("res/animations/" + name + ".xml", xml);
 }
 
 // Records every completion as (animation, on-complete word, action).

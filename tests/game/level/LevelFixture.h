@@ -12,6 +12,7 @@
 // - Calls / ClearCalls / SetModuleValue: the module's record of calls ("create_mgr:units_mgr",
 //   "on_msg:hq:click:a:b", "Force_colorize:well:1:1", ...) and its answers.
 
+#include "../world/ItemScriptClasses.h"
 #include "engine/TestFiles.h"
 #include "game/draw/LayeredDrawer.h"
 #include "game/items/Building.h"
@@ -97,16 +98,8 @@ public:
 
 inline void RegisterLevelClasses(Sexy::NVm& vm)
 {
-    tinypy::tp_machine* tp = vm.GetMachine();
-    Sexy::RegisterSignalsClass(tp);
-    Sexy::RegisterFSMClass(tp);
-    Sexy::TpRegisterClass(tp, "Drawer_class", Sexy::LayeredDrawer::RegisterScriptClass(tp));
-    Sexy::TpRegisterClass(tp, "NRes_class", Sexy::NRes::RegisterScriptClass(tp));
-    Sexy::TpRegisterClass(tp, "DifferentItem", Sexy::DifferentItem::RegisterScriptClass(tp));
-    Sexy::TpRegisterClass(tp, "Building", Sexy::Building::RegisterScriptClass(tp));
-    Sexy::TpRegisterClass(tp, "Unit", Sexy::Unit::RegisterScriptClass(tp));
-    Sexy::TpRegisterClass(tp, "MapPath_class", Sexy::MapPath::RegisterScriptClass(&vm));
-    Sexy::RegisterManagerScriptClasses(tp);
+    worldtest::RegisterItemScriptClasses(vm);
+    Sexy::RegisterManagerScriptClasses(vm.GetMachine());
 }
 
 inline tinypy::tp_obj Module(tinypy::tp_machine* tp)

@@ -3,6 +3,7 @@
 // holding the "hut" building, the prelude of script classes of the three kinds, and a level's script
 // machine with the item classes registered over a fake board.
 
+#include "ItemScriptClasses.h"
 #include "MapFixtures.h"
 
 #include "../profile/ScriptMachine.h"
@@ -98,14 +99,7 @@ public:
         vm.Init();
         tp = vm.GetMachine();
         script = std::make_unique<profiletest::ScriptMachine>(tp);
-        Sexy::RegisterSignalsClass(tp);
-        Sexy::RegisterFSMClass(tp);
-        Sexy::TpRegisterClass(tp, "Drawer_class", Sexy::LayeredDrawer::RegisterScriptClass(tp));
-        Sexy::TpRegisterClass(tp, "NRes_class", Sexy::NRes::RegisterScriptClass(tp));
-        Sexy::TpRegisterClass(tp, "DifferentItem", Sexy::DifferentItem::RegisterScriptClass(tp));
-        Sexy::TpRegisterClass(tp, "Building", Sexy::Building::RegisterScriptClass(tp));
-        Sexy::TpRegisterClass(tp, "Unit", Sexy::Unit::RegisterScriptClass(tp));
-        Sexy::TpRegisterClass(tp, "MapPath_class", Sexy::MapPath::RegisterScriptClass(&vm));
+        RegisterItemScriptClasses(vm);
         board.vm = &vm;
         board.Build(rows);
         Sexy::ILevelBoard::SetCurrentGameBoard(&board);

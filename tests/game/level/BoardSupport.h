@@ -37,70 +37,35 @@
 
 namespace boardtest {
 
-// The level script: every function the board calls, item classes that record their messages, and a
+// The level script: every function the board calls, manager and item classes that record their messages
+// (their shared recording methods on a class made for each native class: a class has one parent), and a
 // few helpers the tests call.
 inline const char* const kLevelScript = R"(LOG = []
 def log(text):
     LOG.append(text)
-class RecUnitsMgr(UnitsMgr_class):
-    def on_update(self, dt):
-        log('on_update:units_mgr')
-    def on_rare_update(self, dt):
-        log('on_rare_update:units_mgr')
-    def Reset_cache(self):
-        log('Reset_cache:units_mgr')
-    def on_msg(self, name, a='', b='', params=None):
-        log('on_msg:units_mgr:' + name)
-    def Inform_pause_state(self, paused):
-        log('Inform_pause_state:' + str(paused))
-class RecBuildingsMgr(BuildingsMgr_class):
-    def on_update(self, dt):
-        log('on_update:buildings_mgr')
-    def on_rare_update(self, dt):
-        log('on_rare_update:buildings_mgr')
-    def Reset_cache(self):
-        log('Reset_cache:buildings_mgr')
-    def on_msg(self, name, a='', b='', params=None):
-        log('on_msg:buildings_mgr:' + name)
-    def Inform_pause_state(self, paused):
-        log('Inform_pause_state:' + str(paused))
+def recording_mgr(native, mgr_name):
+    class RecMgr(native):
+        def on_update(self, dt):
+            log('on_update:' + self.MGR_NAME)
+        def on_rare_update(self, dt):
+            log('on_rare_update:' + self.MGR_NAME)
+        def Reset_cache(self):
+            log('Reset_cache:' + self.MGR_NAME)
+        def on_msg(self, name, a='', b='', params=None):
+            log('on_msg:' + self.MGR_NAME + ':' + name)
+        def Inform_pause_state(self, paused):
+            log('Inform_pause_state:' + str(paused))
+    RecMgr.MGR_NAME = mgr_name
+    return RecMgr
+RecUnitsMgr = recording_mgr(UnitsMgr_class, 'units_mgr')
+class RecBuildingsMgr(recording_mgr(BuildingsMgr_class, 'buildings_mgr')):
     def cancel_build_mode(self):
         log('cancel_build_mode')
     def Add_build_item(self, location, name, cell):
         log('Add_build_item:' + str(location) + ':' + name + ':' + str(cell['row']) + ',' + str(cell['col']))
-class RecTasksMgr(TasksMgr_class):
-    def on_update(self, dt):
-        log('on_update:tasks_mgr')
-    def on_rare_update(self, dt):
-        log('on_rare_update:tasks_mgr')
-    def Reset_cache(self):
-        log('Reset_cache:tasks_mgr')
-    def on_msg(self, name, a='', b='', params=None):
-        log('on_msg:tasks_mgr:' + name)
-    def Inform_pause_state(self, paused):
-        log('Inform_pause_state:' + str(paused))
-class RecEventsMgr(EventsMgr_class):
-    def on_update(self, dt):
-        log('on_update:events_mgr')
-    def on_rare_update(self, dt):
-        log('on_rare_update:events_mgr')
-    def Reset_cache(self):
-        log('Reset_cache:events_mgr')
-    def on_msg(self, name, a='', b='', params=None):
-        log('on_msg:events_mgr:' + name)
-    def Inform_pause_state(self, paused):
-        log('Inform_pause_state:' + str(paused))
-class RecQuestsMgr(QuestsMgr_class):
-    def on_update(self, dt):
-        log('on_update:quests_mgr')
-    def on_rare_update(self, dt):
-        log('on_rare_update:quests_mgr')
-    def Reset_cache(self):
-        log('Reset_cache:quests_mgr')
-    def on_msg(self, name, a='', b='', params=None):
-        log('on_msg:quests_mgr:' + name)
-    def Inform_pause_state(self, paused):
-        log('Inform_pause_state:' + str(paused))
+RecTasksMgr = recording_mgr(TasksMgr_class, 'tasks_mgr')
+RecEventsMgr = recording_mgr(EventsMgr_class, 'events_mgr')
+RecQuestsMgr = recording_mgr(QuestsMgr_class, 'quests_mgr')
 MANAGERS = {'units_mgr': RecUnitsMgr, 'buildings_mgr': RecBuildingsMgr, 'tasks_mgr': RecTasksMgr,
             'events_mgr': RecEventsMgr, 'quests_mgr': RecQuestsMgr}
 class UiObject:
@@ -124,22 +89,19 @@ def hide_ui():
     log('hide_ui')
 def show_ui():
     log('show_ui')
-class House(Building):
+def recording_item(native):
+    class RecItem(native):
+        def extra_init(self):
+            log('extra_init:' + self.get('uid'))
+        def on_msg(self, name, a, b, params):
+            log('on_msg:' + name + ':' + self.get('uid'))
+        def on_msg_now(self, name, a, b, params):
+            log('on_msg_now:' + name + ':' + a + ':' + self.get('uid'))
+    return RecItem
+class House(recording_item(Building)):
     def on_create(self):
         log('on_create:' + self.get('uid'))
-    def extra_init(self):
-        log('extra_init:' + self.get('uid'))
-    def on_msg(self, name, a, b, params):
-        log('on_msg:' + name + ':' + self.get('uid'))
-    def on_msg_now(self, name, a, b, params):
-        log('on_msg_now:' + name + ':' + a + ':' + self.get('uid'))
-class Thing(DifferentItem):
-    def extra_init(self):
-        log('extra_init:' + self.get('uid'))
-    def on_msg(self, name, a, b, params):
-        log('on_msg:' + name + ':' + self.get('uid'))
-    def on_msg_now(self, name, a, b, params):
-        log('on_msg_now:' + name + ':' + a + ':' + self.get('uid'))
+Thing = recording_item(DifferentItem)
 class Walker(Unit):
     def extra_init(self):
         log('extra_init:' + self.get('uid'))

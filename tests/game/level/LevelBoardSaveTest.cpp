@@ -31,8 +31,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// The level script: item and manager classes whose objects carry a "data" dict and a class name "CLS"
-// for the serializer, and "rebuild", through which the serializer makes a loaded object again: items
+// The level script: item and manager classes (the items' on a class made for each native class, which
+// answers every message by doing nothing) whose objects carry a "data" dict and a class name "CLS" for
+// the serializer, and "rebuild", through which the serializer makes a loaded object again: items
 // through their class with the native data value, so that "__init__" binds their holder; everything
 // else (managers, the interface) as a plain object that the board has to bind.
 const char* const kSaveLevelScript = R"(LOG = []
@@ -53,33 +54,20 @@ class EMgr(EventsMgr_class):
 class QMgr(QuestsMgr_class):
     pass
 MANAGERS = {'units_mgr': UMgr, 'buildings_mgr': BMgr, 'tasks_mgr': TMgr, 'events_mgr': EMgr, 'quests_mgr': QMgr}
-class House(Building):
-    def on_create(self):
-        pass
-    def extra_init(self):
-        pass
-    def on_msg(self, name, a='', b='', params=None):
-        pass
-    def on_msg_now(self, name, a='', b='', params=None):
-        pass
-class Thing(DifferentItem):
-    def on_create(self):
-        pass
-    def extra_init(self):
-        pass
-    def on_msg(self, name, a='', b='', params=None):
-        pass
-    def on_msg_now(self, name, a='', b='', params=None):
-        pass
-class Walker(Unit):
-    def on_create(self):
-        pass
-    def extra_init(self):
-        pass
-    def on_msg(self, name, a='', b='', params=None):
-        pass
-    def on_msg_now(self, name, a='', b='', params=None):
-        pass
+def quiet_item(native):
+    class QuietItem(native):
+        def on_create(self):
+            pass
+        def extra_init(self):
+            pass
+        def on_msg(self, name, a='', b='', params=None):
+            pass
+        def on_msg_now(self, name, a='', b='', params=None):
+            pass
+    return QuietItem
+House = quiet_item(Building)
+Thing = quiet_item(DifferentItem)
+Walker = quiet_item(Unit)
 CLASSES = {'House': House, 'Thing': Thing, 'Walker': Walker}
 def tag(obj, name, data):
     obj.CLS = name

@@ -47,13 +47,9 @@ protected:
     }
     SexyImage* Image(const std::u16string& id, int32_t width, int32_t height)
     {
-        images.push_back(std::make_unique<SexyImage>());
-        SexyImage* image = images.back().get();
-        std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFFFFFFFFu);
-        image->SetPixels(pixels.data(), width, height);
-        image->GetPicture();
-        mHost.AddImage(id, image);
-        return image;
+        images.push_back(widgets_test::UploadedImage(width, height));
+        mHost.AddImage(id, images.back().get());
+        return images.back().get();
     }
     // The map's fog pictures again, now that it has a background.
     static void PrepareMap(PassMap& map)

@@ -10,10 +10,7 @@
 #include "engine/TestFiles.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/services/EventsManager.h"
-#include "serialize/SavedGameStream.h"
-#include "serialize/SerializeContainer.h"
-#include "serialize/SerializePointers.h"
-#include "serialize/SerializeRegistries.h"
+#include "serialize/SavedGameRoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -199,22 +196,7 @@ TEST_F(LevelManagersTest, SavedStateReadsBackIntoAFreshManager)
     saved->GetSignals().AddSignal("alarm", 500);
 
     // The manager's clusters are shared records: the whole saved-game form with its object table.
-    ClearSerializeRegistries();
-    SerializeContainer mainStream;
-    SerializeContainer script;
-    SerializeSharedPtr(&mainStream, &saved);
-    std::unique_ptr<SerializeContainer> table(mainStream.BuildObjectTable());
-    AvArray<unsigned char> bytes;
-    AssembleSavedGame(*table, script, mainStream, &bytes);
-    ClearSerializeRegistries();
-    SerializeContainer readTable;
-    SerializeContainer readScript;
-    SerializeContainer readMain;
-    SplitSavedGame(bytes.data(), bytes.size(), &readTable, &readScript, &readMain);
-    readMain.LinkObjectTable(&readTable);
-    yasper::ptr<BuildingsMgr> loaded;
-    SerializeSharedPtr(&readMain, &loaded);
-    ClearSerializeRegistries();
+    const yasper::ptr<BuildingsMgr> loaded = savedgametest::RoundTripShared(saved);
     ASSERT_TRUE(loaded.IsValid());
     EXPECT_EQ(loaded->GetTick(), 3);
     EXPECT_EQ(loaded->GetStateMachine().GetCurrentState(), "busy");

@@ -15,10 +15,7 @@
 #include "game/map/MapCell.h"
 #include "game/world/LevelReaderSupport.h"
 #include "script/bridge/TpFields.h"
-#include "serialize/SavedGameStream.h"
-#include "serialize/SerializeContainer.h"
-#include "serialize/SerializePointers.h"
-#include "serialize/SerializeRegistries.h"
+#include "serialize/SavedGameRoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -501,24 +498,7 @@ TEST_F(ManagerBindings, SaveAndLoadKeepTheClustersSharedRecords)
     Buildings().GetPriorityCluster(0)->SuspendEntry("farm");
 
     yasper::ptr<BuildingsMgr> saved = world.board->GetBuildingsMgr();
-    ClearSerializeRegistries();
-    SerializeContainer mainStream;
-    SerializeContainer script;
-    SerializeSharedPtr(&mainStream, &saved);
-    std::unique_ptr<SerializeContainer> table(mainStream.BuildObjectTable());
-    AvArray<unsigned char> bytes;
-    AssembleSavedGame(*table, script, mainStream, &bytes);
-    ClearSerializeRegistries();
-
-    SerializeContainer readTable;
-    SerializeContainer readScript;
-    SerializeContainer readMain;
-    SplitSavedGame(bytes.data(), bytes.size(), &readTable, &readScript, &readMain);
-    readMain.LinkObjectTable(&readTable);
-    yasper::ptr<BuildingsMgr> loaded;
-    SerializeSharedPtr(&readMain, &loaded);
-    readMain.CheckRawReferences();
-    ClearSerializeRegistries();
+    const yasper::ptr<BuildingsMgr> loaded = savedgametest::RoundTripShared(saved);
     ASSERT_TRUE(loaded.IsValid());
 
     EXPECT_EQ(loaded->GetTick(), 3);

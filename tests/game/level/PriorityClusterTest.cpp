@@ -2,10 +2,7 @@
 
 #include "core/SuperFastHash.h"
 #include "game/profile/UserLevelInfo.h"
-#include "serialize/SavedGameStream.h"
-#include "serialize/SerializeContainer.h"
-#include "serialize/SerializePointers.h"
-#include "serialize/SerializeRegistries.h"
+#include "serialize/SavedGameRoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -416,23 +413,7 @@ TEST_F(PriorityClusterTest, ASavedClusterSharesEachRecordBetweenItsLists)
     filled.SuspendEntry("mill");
     yasper::ptr<PriorityCluster> saved(new PriorityCluster(filled));
 
-    Sexy::ClearSerializeRegistries();
-    Sexy::SerializeContainer main;
-    Sexy::SerializeContainer script;
-    Sexy::SerializeSharedPtr(&main, &saved);
-    std::unique_ptr<Sexy::SerializeContainer> table(main.BuildObjectTable());
-    Sexy::AvArray<unsigned char> bytes;
-    Sexy::AssembleSavedGame(*table, script, main, &bytes);
-
-    Sexy::SerializeContainer readTable;
-    Sexy::SerializeContainer readScript;
-    Sexy::SerializeContainer readMain;
-    Sexy::SplitSavedGame(bytes.data(), bytes.size(), &readTable, &readScript, &readMain);
-    readMain.LinkObjectTable(&readTable);
-    yasper::ptr<PriorityCluster> loaded;
-    Sexy::SerializeSharedPtr(&readMain, &loaded);
-    readMain.CheckRawReferences();
-    Sexy::ClearSerializeRegistries();
+    const yasper::ptr<PriorityCluster> loaded = savedgametest::RoundTripShared(saved);
 
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->GetKey(), 3);

@@ -47,13 +47,27 @@ std::vector<uint32_t> spritePixels()
             const float dy = (y + 0.5f - kSprite / 2.0f) / (kSprite / 2.0f);
             const float d = std::sqrt(dx * dx + dy * dy);
             const float a = d >= 1.0f ? 0.0f : 1.0f - d * d;
-            pixels[y * kSprite + x] =
-                KImagePixel(static_cast<uint32_t>(255 * (1 - dy) / 2), static_cast<uint32_t>(200 * (1 - d)),
-                            static_cast<uint32_t>(255 * (1 + dx) / 2), static_cast<uint32_t>(255 * a));
+            pixels[y * kSprite + x] = KImagePixel(
+                static_cast<uint32_t>(255 * (1 - dy) / 2), static_cast<uint32_t>(200 * std::max(0.0f, 1 - d)),
+                static_cast<uint32_t>(255 * (1 + dx) / 2), static_cast<uint32_t>(255 * a));
         }
     }
     return pixels;
 }
+
+// The sprites' top-left corners inside the window, the same for every renderer measured.
+struct SpritePlaces {
+    explicit SpritePlaces(int sprites) : xs(size_t(sprites)), ys(size_t(sprites))
+    {
+        std::mt19937 random(7);
+        for (size_t i = 0; i < xs.size(); ++i) {
+            xs[i] = static_cast<float>(random() % (kWidth - kSprite));
+            ys[i] = static_cast<float>(random() % (kHeight - kSprite));
+        }
+    }
+    std::vector<float> xs;
+    std::vector<float> ys;
+};
 
 // The sprite picture, bilinear filtered.
 std::unique_ptr<KGraphic> makeSprite()
@@ -96,13 +110,9 @@ double measure(int type, int sprites)
     const std::unique_ptr<KGraphic> picture = makeSprite();
     std::unique_ptr<KBatch> batch(createBatch());
     batch->allocateQuads(4096);
-    std::mt19937 random(7);
-    std::vector<float> xs(sprites);
-    std::vector<float> ys(sprites);
-    for (int i = 0; i < sprites; ++i) {
-        xs[i] = static_cast<float>(random() % (kWidth - kSprite));
-        ys[i] = static_cast<float>(random() % (kHeight - kSprite));
-    }
+    const SpritePlaces places(sprites);
+    const std::vector<float>& xs = places.xs;
+    const std::vector<float>& ys = places.ys;
     auto frame = [&](int n) {
         w.window->setClearColor(0.05f, 0.05f, 0.1f, 1);
         w.window->setWorldView(0, 0, 0, 1, true);
@@ -144,13 +154,9 @@ double measureSdlRenderer(int sprites)
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
         auto finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-        std::mt19937 random(7);
-        std::vector<float> xs(sprites);
-        std::vector<float> ys(sprites);
-        for (int i = 0; i < sprites; ++i) {
-            xs[i] = static_cast<float>(random() % (kWidth - kSprite));
-            ys[i] = static_cast<float>(random() % (kHeight - kSprite));
-        }
+        const SpritePlaces places(sprites);
+        const std::vector<float>& xs = places.xs;
+        const std::vector<float>& ys = places.ys;
         auto frame = [&](int n) {
             SDL_SetRenderDrawColor(renderer, 13, 13, 26, 255);
             SDL_RenderClear(renderer);

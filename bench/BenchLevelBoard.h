@@ -16,6 +16,21 @@
 
 namespace bench {
 
+// Opens the fog and the territory of the whole map, as the level's scripts do as the game goes, and
+// returns the cells a unit may walk to.
+inline std::vector<Sexy::MapCell*> OpenWholeMap(Sexy::PassMap& map)
+{
+    for (Sexy::MapCell* cell : map.cells) {
+        cell->fog = 0;
+        cell->accessible = true;
+    }
+    std::vector<Sexy::MapCell*> free;
+    for (Sexy::MapCell* cell : map.cells)
+        if (cell->type != Sexy::CELL_BUSY && cell->type != Sexy::CELL_NONE && cell->type != Sexy::CELL_WATER)
+            free.push_back(cell);
+    return free;
+}
+
 // The sample game's cost factors ("CELL_NONE" ... "CELL_FREE_BUILDING_ROAD").
 inline void UseSampleCosts()
 {

@@ -10,6 +10,7 @@
 #include "game/map/IPriorityCluster.h"
 #include "game/map/MapCell.h"
 #include "game/world/IPlayerProgress.h"
+#include "tests/game/world/StubProgress.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -209,20 +210,10 @@ public:
 
 // The player as the level reader asks it: the game-mode folder the level was written into, no level
 // values, no stock.
-class BenchProfile : public Sexy::IPlayerProgress {
+class BenchProfile : public worldtest::StubProgress {
 public:
-    explicit BenchProfile(const std::string& name) : folder(name) { Sexy::IPlayerProgress::Set(this); }
-    ~BenchProfile() override { Sexy::IPlayerProgress::Set(nullptr); }
+    explicit BenchProfile(const std::string& name) : folder(name) {}
     Sexy::AvString GetGameModeFolder() override { return folder; }
-    int GetLevelValue(const Sexy::AvString&) override { return 0; }
-    void SetLevelValue(const Sexy::AvString&, int) override {}
-    void AddLevelValue(const Sexy::AvString&, int) override {}
-    yasper::ptr<Sexy::NRes> GetStock() override { return yasper::ptr<Sexy::NRes>(); }
-    float GetTimeLeftRatio() override { return 0; }
-    float GetTimeElapsedRatio() override { return 0; }
-    bool HasInventoryItem(const Sexy::AvString&) override { return false; }
-    int GetInventoryItemCount(const Sexy::AvString&) override { return 0; }
-    bool IsRelaxMode() override { return false; }
     Sexy::AvString folder;
 };
 

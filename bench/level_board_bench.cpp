@@ -453,13 +453,7 @@ int main()
 
     // The whole map and every item are open, as the scripts leave them late in a level.
     PassMap& map = *board->GetPassMap(0);
-    for (MapCell* cell : map.cells) {
-        cell->fog = 0;
-        cell->accessible = true;
-    }
-    std::vector<MapCell*> free;
-    for (MapCell* cell : map.cells)
-        if (cell->type != CELL_BUSY && cell->type != CELL_NONE && cell->type != CELL_WATER) free.push_back(cell);
+    const std::vector<MapCell*> free = bench::OpenWholeMap(map);
     std::uniform_int_distribution<size_t> pick(0, free.size() - 1);
     std::vector<yasper::ptr<Unit>> units;
     int32_t items = 0;

@@ -204,13 +204,7 @@ void RunWalking(LevelBenchBoard& board, uint32_t seed)
     board.SetCurrentLocation(0);
     PassMap& map = *board.map;
     // The level's scripts open the fog and the territory as the game goes; here all of it is open.
-    for (MapCell* cell : map.cells) {
-        cell->fog = 0;
-        cell->accessible = true;
-    }
-    std::vector<MapCell*> free;
-    for (MapCell* cell : map.cells)
-        if (cell->type != CELL_BUSY && cell->type != CELL_NONE && cell->type != CELL_WATER) free.push_back(cell);
+    const std::vector<MapCell*> free = bench::OpenWholeMap(map);
     std::uniform_int_distribution<size_t> pick(0, free.size() - 1);
 
     std::vector<yasper::ptr<Unit>> units;

@@ -276,6 +276,13 @@ tp_obj tp_make_dict(tp_machine* tp)
     return r;
 }
 
+tp_obj _tp_make_empty_dict(tp_machine* tp)
+{
+    tp_obj r = DictValue(static_cast<tp_dict_block*>(tp_alloc_block(tp, sizeof(tp_dict_block))), TP_DICT_PLAIN);
+    tp_track_empty(tp, r);
+    return r;
+}
+
 tp_obj tp_make_dict_n(tp_machine* tp, int32_t n, const tp_obj* pairs)
 {
     tp_obj r = tp_make_dict(tp);

@@ -65,10 +65,12 @@ void Grow(tp_machine* tp, tp_list_block* list)
 }
 
 // Sorting must stay inside the array whatever the comparison answers (a NaN compares equal to everything),
-// so every scan is bounded by the range itself.
+// so every scan is bounded by the range itself. Items are values, or the numbers alone of a list that holds
+// nothing else (the same comparisons in the same order, on an array a third as large).
+template <typename Item>
 class Sorter {
 public:
-    Sorter(tp_machine* tp, tp_obj* items) : mTp(tp), mItems(items) {}
+    Sorter(tp_machine* tp, Item* items) : mTp(tp), mItems(items) {}
 
     void Sort(int32_t lo, int32_t hi, int depth)
     {
@@ -78,7 +80,7 @@ public:
                 return;
             }
             int32_t i = lo, j = hi;
-            const tp_obj pivot = MedianOfThree(lo, lo + (hi - lo) / 2, hi);
+            const Item pivot = MedianOfThree(lo, lo + (hi - lo) / 2, hi);
             while (i <= j) {
                 while (i <= hi && Less(mItems[i], pivot)) i++;
                 while (j >= lo && Less(pivot, mItems[j])) j--;
@@ -99,12 +101,14 @@ public:
 private:
     bool Less(const tp_obj& a, const tp_obj& b)
     {
-        if (a.type == TP_NUMBER && b.type == TP_NUMBER)
-            return a.num - b.num < 0;  // tp_cmp's sign of the difference, without the call
+        if (a.type == TP_NUMBER && b.type == TP_NUMBER) return Less(a.num, b.num);
         return tp_cmp(mTp, a, b) < 0;
     }
 
-    tp_obj MedianOfThree(int32_t a, int32_t b, int32_t c)
+    // tp_cmp's sign of the difference of two numbers, without the call.
+    static bool Less(double a, double b) { return a - b < 0; }
+
+    Item MedianOfThree(int32_t a, int32_t b, int32_t c)
     {
         if (Less(mItems[b], mItems[a])) std::swap(mItems[a], mItems[b]);
         if (Less(mItems[c], mItems[b])) std::swap(mItems[b], mItems[c]);
@@ -115,7 +119,7 @@ private:
     void InsertionSort(int32_t lo, int32_t hi)
     {
         for (int32_t i = lo + 1; i <= hi; i++) {
-            tp_obj v = mItems[i];
+            Item v = mItems[i];
             int32_t j = i;
             while (j > lo && Less(v, mItems[j - 1])) {
                 mItems[j] = mItems[j - 1];
@@ -125,7 +129,7 @@ private:
         }
     }
 
-    void SiftDown(tp_obj* base, int32_t root, int32_t n)
+    void SiftDown(Item* base, int32_t root, int32_t n)
     {
         for (;;) {
             int32_t child = 2 * root + 1;
@@ -139,7 +143,7 @@ private:
 
     void HeapSort(int32_t lo, int32_t hi)
     {
-        tp_obj* base = mItems + lo;
+        Item* base = mItems + lo;
         int32_t n = hi - lo + 1;
         for (int32_t i = n / 2 - 1; i >= 0; i--) SiftDown(base, i, n);
         for (int32_t end = n - 1; end > 0; end--) {
@@ -149,7 +153,7 @@ private:
     }
 
     tp_machine* mTp;
-    tp_obj* mItems;
+    Item* mItems;
 };
 
 // An untracked list block with room for cap items (none when cap is 0).
@@ -354,8 +358,29 @@ void tp_list_sort(tp_machine* tp, tp_list_block* list)
     if (list->len < 2) return;
     _tp_list_own_items(tp, list);
     int depth = 0;
-    for (int32_t n = list->len; n > 1; n >>= 1) depth += 2;
-    Sorter(tp, list->items).Sort(0, list->len - 1, depth);
+    const int32_t n = list->len;
+    for (int32_t k = n; k > 1; k >>= 1) depth += 2;
+    tp_obj* items = list->items;
+    int32_t numbers = 0;
+    while (numbers < n && items[numbers].type == TP_NUMBER) numbers++;
+    if (numbers < n) {
+        Sorter<tp_obj>(tp, items).Sort(0, n - 1, depth);
+        return;
+    }
+    // Numbers alone: their values are packed at the array's start (value i at byte 8 i, never past item i,
+    // which was read before), sorted there, and spread out again from the end (item i covers values 3 i to
+    // 3 i + 2, none of them below i, so value i is read before it is overwritten).
+    auto* values = reinterpret_cast<double*>(items);
+    for (int32_t i = 0; i < n; i++) {
+        const double x = items[i].num;
+        std::memcpy(values + i, &x, sizeof x);
+    }
+    Sorter<double>(tp, values).Sort(0, n - 1, depth);
+    for (int32_t i = n - 1; i >= 0; i--) {
+        double x;
+        std::memcpy(&x, values + i, sizeof x);
+        items[i] = tp_number(x);
+    }
 }
 
 void tp_list_extend(tp_machine* tp, tp_list_block* dst, tp_list_block* src)

@@ -426,9 +426,13 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
         break;
     case TP_DICT:
         if ((v.dict->reach & TP_SITE_CLASS) && !tp->ending) tp_sites_forget_metas(tp);
-        tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
-        tp_free_dict_entries(tp, v.dict->entries, v.dict->entry_room);
-        _tp_dict_free_values(tp, v.dict);
+        if (v.dict->layout) {
+            // An instance that keeps a layout has values, no table (most of the dicts freed).
+            _tp_dict_free_values(tp, v.dict);
+        } else {
+            tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
+            tp_free_dict_entries(tp, v.dict->entries, v.dict->entry_room);
+        }
         tp_free_block(tp, v.block, sizeof(tp_dict_block));
         break;
     case TP_DATA:

@@ -24,9 +24,11 @@ constexpr int kClassDepth = 7;
 
 tp_obj NewInstance(tp_machine* tp, const tp_obj& cls)
 {
-    const tp_obj dict = tp_make_dict(tp);
+    // Its attributes are stored through the barrier; the class, written here, is greyed here.
+    const tp_obj dict = _tp_make_empty_dict(tp);
     _tp_dict_give_layout(tp, dict.dict);
     dict.dict->meta = cls;
+    tp_grey_value(tp, cls);
     return tp_value(TP_DICT, TP_DICT_OBJECT, dict.dict, nullptr);
 }
 

@@ -307,16 +307,31 @@ namespace {
 // The decimal text of a 32-bit integer, as "%d" writes it.
 int IntegerText(int32_t value, char* buffer)
 {
+    // Two digits at a time from a table of "00" .. "99", written from the end of a scratch buffer.
+    static const char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                 "8081828384858687888990919293949596979899";
     char digits[12];
-    int n = 0;
+    char* const end = digits + sizeof digits;
+    char* first = end;
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
+    while (magnitude >= 100) {
+        const uint32_t pair = magnitude % 100;
+        magnitude /= 100;
+        first -= 2;
+        std::memcpy(first, kPairs + 2 * pair, 2);
+    }
+    if (magnitude >= 10) {
+        first -= 2;
+        std::memcpy(first, kPairs + 2 * magnitude, 2);
+    } else {
+        *--first = static_cast<char>('0' + magnitude);
+    }
     int len = 0;
     if (value < 0) buffer[len++] = '-';
-    while (n) buffer[len++] = digits[--n];
+    const int n = static_cast<int>(end - first);
+    std::memcpy(buffer + len, first, static_cast<size_t>(n));
+    len += n;
     buffer[len] = 0;
     return len;
 }

@@ -148,6 +148,22 @@ tp_obj tp_make_string_n(const char* text, int32_t n)
     return tp_value(TP_STRING, n, nullptr, text);
 }
 
+namespace {
+
+// The block of a string of n bytes made exactly as large as its text needs, its head and closing zero
+// written; the maker writes the text. Not cleared first, since every byte is written.
+tp_string_block* ExactBlock(tp_machine* tp, int32_t n)
+{
+    auto* block = static_cast<tp_string_block*>(
+        tp_alloc_block_unzeroed(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
+    block->reach = 0;
+    block->len = n;
+    block->text()[n] = 0;
+    return block;
+}
+
+}  // namespace
+
 tp_obj tp_string_alloc(tp_machine* tp, int64_t n)
 {
     if (n < 0 || n > INT32_MAX - 64) tp_raise(tp, "(tp_malloc) MemoryError: out of memory");
@@ -176,14 +192,10 @@ tp_obj tp_string_concat(tp_machine* tp, const tp_obj& a, const tp_obj& b)
     // block is written whole here (head, both texts, the closing zero), so it is not cleared first.
     constexpr int64_t kGrowable = 64;
     if (n < kGrowable) {
-        auto* block = static_cast<tp_string_block*>(
-            tp_alloc_block_unzeroed(tp, sizeof(tp_string_block) + static_cast<size_t>(n) + 1));
-        block->reach = 0;
-        block->len = static_cast<int32_t>(n);
+        tp_string_block* block = ExactBlock(tp, static_cast<int32_t>(n));
         char* text = block->text();
         CopyShort(text, a.chars, static_cast<size_t>(a.len));
         CopyShort(text + a.len, b.chars, static_cast<size_t>(b.len));
-        text[n] = 0;
         const tp_obj r = tp_value(TP_STRING, static_cast<int32_t>(n), block, text);
         tp_track(tp, r);
         return r;
@@ -213,8 +225,10 @@ tp_obj tp_string_concat(tp_machine* tp, const tp_obj& a, const tp_obj& b)
 tp_obj tp_make_string_copy(tp_machine* tp, const char* bytes, int32_t n)
 {
     if (n <= 0) return tp_make_string_n(tp_empty_text, 0);
-    tp_obj r = tp_string_alloc(tp, n);
-    std::memcpy(tp_string_text(r), bytes, static_cast<size_t>(n));
+    tp_string_block* block = ExactBlock(tp, n);
+    std::memcpy(block->text(), bytes, static_cast<size_t>(n));
+    tp_gc_count_bytes(tp, static_cast<size_t>(n));
+    const tp_obj r = tp_value(TP_STRING, n, block, block->text());
     tp_track(tp, r);
     return r;
 }

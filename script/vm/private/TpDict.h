@@ -50,6 +50,11 @@ void _tp_dict_del(tp_machine* tp, tp_dict_block* d, const tp_obj& key);
 // Advances the dict's cursor to the next live slot and returns it; an empty dict raises.
 int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d);
 
+// A new empty plain dict for a maker that fills it only through the dict functions that grey what they store
+// (or greys what it writes itself): tracked without a trip through the collector's grey list
+// (tp_track_empty).
+tp_obj _tp_make_empty_dict(tp_machine* tp);
+
 // A new plain dict with the same slots, counters, cursor and meta.
 tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& dict);
 

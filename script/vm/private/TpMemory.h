@@ -134,4 +134,16 @@ inline void tp_track(tp_machine* tp, const tp_obj& v)
     if (tp_refers_to_block(v)) tp_grey_block(tp, v);
 }
 
+// Tracks a new block that holds no value yet, as tp_track does, but marked at once instead of greyed: with
+// nothing in it there is nothing to visit, so it needs no trip through the grey list (which would make the
+// next allocation's tick take the slow way to visit it). Only for blocks that are filled through stores that
+// grey what they store (the write barrier); the maker greys anything it writes into the block itself.
+inline void tp_track_empty(tp_machine* tp, const tp_obj& v)
+{
+    tp_gc_tick(tp);
+    tp_gc_list_append(tp->blocks, v);
+    auto* head = static_cast<tp_block_head*>(v.block);
+    head->reach = (head->reach & ~TP_REACHED) | tp->reached_mark;
+}
+
 }  // namespace tinypy

@@ -3,6 +3,7 @@
 
 #include "VmInternals.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tinypy;
@@ -431,6 +432,33 @@ TEST_P(ContainerTest, InsertOutsideTheListClampsAndExtendNeedsAList)
     EXPECT_EQ(Uncaught([&] { CallMethod(list, "extend", Num(1)); }), "(tp_type) TypeError: unexpected type");
     EXPECT_EQ(Uncaught([&] { CallMethod(list, "insert", Str("0"), Num(1)); }), "(tp_type) TypeError: unexpected type");
     EXPECT_EQ(list.list->len, 5);
+}
+
+// A list of numbers alone is sorted on its values packed at the array's start and spread out again: every
+// size keeps each value once (the sign of a zero too), in order, and each item a plain number.
+TEST_P(ContainerTest, SortOfNumbersAloneKeepsEveryValueOnceInOrder)
+{
+    for (int32_t n : {2, 3, 4, 17, 18, 100, 1001}) {
+        std::vector<double> values;
+        uint32_t x = 12345u + static_cast<uint32_t>(n);
+        for (int32_t i = 0; i < n; i++) {
+            x = x * 1103515245u + 12345u;
+            const int32_t k = static_cast<int32_t>((x >> 8) % 41) - 20;
+            values.push_back(k == 0 ? (i % 2 ? -0.0 : 0.0) : k / (i % 3 ? 1.0 : 4.0));
+        }
+        tp_obj list = Keep(tp_make_list(tp));
+        for (double v : values) _tp_list_append_grey(tp, list.list, Num(v));
+        CallMethod(list, "sort");
+        std::sort(values.begin(), values.end());
+        ASSERT_EQ(list.list->len, n);
+        std::vector<double> got = ContainerNumbers(list);
+        EXPECT_EQ(got, values) << n;
+        for (int32_t i = 0; i < n; i++) ASSERT_EQ(list.list->items[i].type, TP_NUMBER) << n;
+        const auto negativeZeros = [](const std::vector<double>& v) {
+            return std::count_if(v.begin(), v.end(), [](double d) { return d == 0 && std::signbit(d); });
+        };
+        EXPECT_EQ(negativeZeros(got), negativeZeros(values)) << n;
+    }
 }
 
 TEST_P(ContainerTest, SortOrdersMixedTypesAndSurvivesNaN)

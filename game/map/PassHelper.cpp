@@ -99,6 +99,17 @@ void PassHelper::RunRegionWaves()
     }
 }
 
+void PassHelper::FloodRegion(MapCell* start)
+{
+    mRegionCells.clear();
+    mBorderCells.clear();
+    ResetWaves();
+    mFogBlocks = true;
+    mMaxDistance = -1;
+    VisitRegion(start, 1);
+    RunRegionWaves();
+}
+
 void PassHelper::MarkRegion()
 {
     if (mTouchedAccessible) {
@@ -123,13 +134,7 @@ void PassHelper::OpenRegion(MapCell* start)
     mBoatMode = false;
     mTouchedAccessible = mRegionItem.IsValid();
     mTouchedGeneral = false;
-    mRegionCells.clear();
-    mBorderCells.clear();
-    ResetWaves();
-    mFogBlocks = true;
-    mMaxDistance = -1;
-    VisitRegion(start, 1);
-    RunRegionWaves();
+    FloodRegion(start);
     MarkRegion();
 }
 
@@ -188,19 +193,32 @@ void PassHelper::CheckGeneralAccess(bool useGiven, int32_t row, int32_t col)
     start->generalAccessible = true;
     mTouchedGeneral = false;
     mTouchedAccessible = false;
-    mRegionCells.clear();
-    mBorderCells.clear();
-    ResetWaves();
-    mFogBlocks = true;
-    mMaxDistance = -1;
-    VisitRegion(start, 1);
-    RunRegionWaves();
+    FloodRegion(start);
     if (mTouchedGeneral) {
         for (MapCell* cell : mRegionCells) cell->generalAccessible = true;
         for (MapCell* cell : mBorderCells)
             if (cell->owner.IsValid()) cell->owner->SetGeneralAccessible(true);
     }
     mBoatMode = false;
+}
+
+template <typename Visit>
+void PassHelper::SpreadStepWave(MapCell* start, const Visit& visit)
+{
+    visit(start, 1);
+    while (!mWaveNext.empty()) {
+        std::swap(mWaveNext, mWaveDone);
+        mWaveNext.clear();
+        for (MapCell* cell : mWaveDone) {
+            const int32_t d = cell->waveDistance;
+            for (int32_t k = 0; k < kLinkCount; ++k) {
+                MapCell* neighbour = cell->neighbours[k];
+                if (!neighbour || neighbour->waveDistance != 0) continue;
+                const int32_t step = d + ((k & 1) ? kEdgeStep : kCornerStep);
+                if (mMaxDistance < 0 || step < mMaxDistance) visit(neighbour, step);
+            }
+        }
+    }
 }
 
 // ---- nearest free cell ----
@@ -231,20 +249,7 @@ bool PassHelper::FindNearestFreePath(int32_t row, int32_t col, const yasper::ptr
         cell->waveDistance = d;
         mWaveNext.push_back(cell);
     };
-    visit(mMap->GetCell(row, col), 1);
-    while (!mWaveNext.empty()) {
-        std::swap(mWaveNext, mWaveDone);
-        mWaveNext.clear();
-        for (MapCell* cell : mWaveDone) {
-            const int32_t d = cell->waveDistance;
-            for (int32_t k = 0; k < kLinkCount; ++k) {
-                MapCell* neighbour = cell->neighbours[k];
-                if (!neighbour || neighbour->waveDistance != 0) continue;
-                const int32_t step = d + ((k & 1) ? kEdgeStep : kCornerStep);
-                if (mMaxDistance < 0 || step < mMaxDistance) visit(neighbour, step);
-            }
-        }
-    }
+    SpreadStepWave(mMap->GetCell(row, col), visit);
     if (mFreeFound.empty()) return false;
     std::stable_sort(mFreeFound.begin(), mFreeFound.end(),
                      [](const MapCell* a, const MapCell* b) { return a->waveDistance < b->waveDistance; });
@@ -306,20 +311,7 @@ bool PassHelper::NearestOf(const AvArray<NCell>& candidates, int32_t* index, int
             cell->waveDistance = d;
             mWaveNext.push_back(cell);
         };
-        visit(mMap->GetCell(row, col), 1);
-        while (!mWaveNext.empty()) {
-            std::swap(mWaveNext, mWaveDone);
-            mWaveNext.clear();
-            for (MapCell* cell : mWaveDone) {
-                const int32_t d = cell->waveDistance;
-                for (int32_t k = 0; k < kLinkCount; ++k) {
-                    MapCell* neighbour = cell->neighbours[k];
-                    if (!neighbour || neighbour->waveDistance != 0) continue;
-                    const int32_t step = d + ((k & 1) ? kEdgeStep : kCornerStep);
-                    if (mMaxDistance < 0 || step < mMaxDistance) visit(neighbour, step);
-                }
-            }
-        }
+        SpreadStepWave(mMap->GetCell(row, col), visit);
     }
     mNearestItem = yasper::ptr<CoreItem>();
     int32_t best = -1;

@@ -56,7 +56,15 @@ private:
     bool IsFogged(const MapCell* cell) const;
     bool VisitRegion(MapCell* cell, int32_t d);
     void RunRegionWaves();
+    // Floods the region of the start cell afresh (its cells and the closed cells around it), fog closing
+    // cells and no distance limit.
+    void FloodRegion(MapCell* start);
     void MarkRegion();
+    // Spreads a wave from the start cell over all eight links, an edge step costing 100 and a corner step
+    // 141; visit(cell, distance) tags each cell reached and queues those the wave goes on through. A step
+    // that would reach mMaxDistance (when set) is not taken; visit may lower it as it finds targets.
+    template <typename Visit>
+    void SpreadStepWave(MapCell* start, const Visit& visit);
 
     AvArray<MapCell*> mWaveNext;
     AvArray<MapCell*> mWaveDone;

@@ -87,11 +87,10 @@ void TreesHelper::Search(int32_t row, int32_t col)
     }
 }
 
-void TreesHelper::ItemsInRadius(int32_t newRadius, const AvString& subtype, bool ignore,
-                                AvArray<yasper::ptr<CoreItem>>* out, const yasper::ptr<CoreItem>& excluded, int32_t row,
-                                int32_t col)
+void TreesHelper::SearchAround(bool stopAtFirst, int32_t newRadius, const AvString& subtype, bool ignore,
+                               const yasper::ptr<CoreItem>& excluded, int32_t row, int32_t col)
 {
-    mStopAtFirst = false;
+    mStopAtFirst = stopAtFirst;
     mRadius = newRadius;
     mSubtypeName = subtype;
     mIgnoreFog = ignore;
@@ -101,27 +100,29 @@ void TreesHelper::ItemsInRadius(int32_t newRadius, const AvString& subtype, bool
     mMaxDistance = -1;
     mFound.clear();
     Search(row, col);
-    out->AssignArray(mFound);
+}
+
+void TreesHelper::ForgetSearch()
+{
     mFound.clear();
     mExcludedItem = yasper::ptr<CoreItem>();
+}
+
+void TreesHelper::ItemsInRadius(int32_t newRadius, const AvString& subtype, bool ignore,
+                                AvArray<yasper::ptr<CoreItem>>* out, const yasper::ptr<CoreItem>& excluded, int32_t row,
+                                int32_t col)
+{
+    SearchAround(false, newRadius, subtype, ignore, excluded, row, col);
+    out->AssignArray(mFound);
+    ForgetSearch();
 }
 
 bool TreesHelper::AnyItemInRadius(int32_t newRadius, const AvString& subtype, bool ignore,
                                   const yasper::ptr<CoreItem>& excluded, int32_t row, int32_t col)
 {
-    mStopAtFirst = true;
-    mRadius = newRadius;
-    mSubtypeName = subtype;
-    mIgnoreFog = ignore;
-    mExcludedItem = excluded;
-    mCentreRow = row;
-    mCentreCol = col;
-    mMaxDistance = -1;
-    mFound.clear();
-    Search(row, col);
+    SearchAround(true, newRadius, subtype, ignore, excluded, row, col);
     const bool any = !mFound.empty();
-    mFound.clear();
-    mExcludedItem = yasper::ptr<CoreItem>();
+    ForgetSearch();
     return any;
 }
 

@@ -30,6 +30,11 @@ public:
                          int32_t row, int32_t col);
 
 private:
+    // Sets the search's centre, radius, subtype and excluded item, then searches (into mFound).
+    void SearchAround(bool stopAtFirst, int32_t newRadius, const AvString& subtype, bool ignore,
+                      const yasper::ptr<CoreItem>& excluded, int32_t row, int32_t col);
+    // Lets go of what the last search found and of its excluded item.
+    void ForgetSearch();
     void Search(int32_t row, int32_t col);
     void Visit(MapCell* cell, int32_t d);
     bool IsOpen(const MapCell* cell) const;

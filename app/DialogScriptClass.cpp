@@ -39,6 +39,7 @@
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/RichText.h"
+#include "script/bridge/ScriptMethod.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
@@ -151,14 +152,6 @@ void AttachDialogObject(tp_machine* tp, tp_obj self)
     dialog->GetScriptItem()->Init(self);
     CreateTPInstanceField(tp, self, "Signals", "Signals_class");
     SetNativeInScript(tp, &dialog->GetSignals(), GetField(tp, self, "Signals"), &dialog->GetSignals().GetHolderLinks());
-}
-
-tp_obj DlgSendMsg(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
-    dialog->SendMsg(message.name, message.param1, message.param2, &message.params);
-    return tp_None;
 }
 
 tp_obj DlgListAddUser(tp_machine* tp)
@@ -516,13 +509,6 @@ tp_obj DlgShowAnyEffect(tp_machine* tp)
     return tp_number((dialog->*Show)(name, at.x, at.y));
 }
 
-tp_obj DlgRemoveEffectByID(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    dialog->RemoveEffectById(TakeInt(tp));
-    return tp_None;
-}
-
 // Whether the player's level data records the building as repaired; 0 outside a level.
 tp_obj DlgWasBuilding(tp_machine* tp)
 {
@@ -550,7 +536,7 @@ tp_obj DlgSendMsgTasks(tp_machine* tp)
     const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
     LevelBoard* board = BoardOf(AppOf(dialog));
     const yasper::ptr<TasksMgr> tasks = board ? board->GetTasksMgr() : yasper::ptr<TasksMgr>();
-    if (tasks.IsValid()) tasks->SendMsg(message.name, message.param1, message.param2, &message.params);
+    if (tasks.IsValid()) message.SendTo(*tasks);
     return tp_None;
 }
 
@@ -680,7 +666,7 @@ tp_obj DlgHideTips(tp_machine* tp)
 
 // Table order.
 const TpMethod kDialogMethods[] = {
-    {"SendMsg", DlgSendMsg},
+    {"SendMsg", ScriptMessageArgs::SendMethod<TakeDialog>},
     {"TryReserveRes", DlgTryReserveRes},
     {"ListAddBuilding", DlgListAddBuilding},
     {"ListAddLetter", DlgListAddLetter},
@@ -731,7 +717,7 @@ const TpMethod kDialogMethods[] = {
     {"HideTips", DlgHideTips},
     {"ShowEffect", DlgShowAnyEffect<&TPDialog::ShowEffect>},
     {"ShowXmlEffect", DlgShowAnyEffect<&TPDialog::ShowXmlEffect>},
-    {"RemoveEffectByID", DlgRemoveEffectByID},
+    {"RemoveEffectByID", ScriptMethod<TakeDialog, &TPDialog::RemoveEffectById, TakeInt>},
     {"GetFullStats", DlgGetFullStats},
     {"ULI_CanBuildPriority", DlgCanBuildPriority},
     {"HasEnoughBuilders", DlgHasEnoughBuilders},

@@ -26,6 +26,7 @@
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
+#include "script/bridge/ScriptMethod.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
@@ -64,14 +65,6 @@ void AttachManagerObject(tp_machine* tp, tp_obj self)
     GetNativeFromScript<DialogsMgr>(tp, self, kDialogsMgrMagic)->AttachScriptObject(self);
 }
 
-tp_obj MgrSendMsg(tp_machine* tp)
-{
-    DialogsMgr* manager = TakeManager(tp);
-    const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
-    manager->SendMsg(message.name, message.param1, message.param2, &message.params);
-    return tp_None;
-}
-
 tp_obj MgrCreateDlg(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
@@ -88,13 +81,6 @@ tp_obj MgrAddDialog(tp_machine* tp)
     const bool fade = tp_params_left(tp) > 0 && TakeFlag(tp);
     manager->AddDialog(dialog, fade);
     dialog->SendMsg("on_added", "", "", nullptr);
-    return tp_None;
-}
-
-tp_obj MgrCloseDialog(tp_machine* tp)
-{
-    DialogsMgr* manager = TakeManager(tp);
-    manager->CloseDialog(TakeDialogParam(tp));
     return tp_None;
 }
 
@@ -388,10 +374,10 @@ tp_obj MgrAllowSave(tp_machine* tp)
 
 // Table order.
 const TpMethod kManagerMethods[] = {
-    {"SendMsg", MgrSendMsg},
+    {"SendMsg", ScriptMessageArgs::SendMethod<TakeManager>},
     {"CreateDlg", MgrCreateDlg},
     {"AddDialog", MgrAddDialog},
-    {"CloseDialog", MgrCloseDialog},
+    {"CloseDialog", ScriptMethod<TakeManager, &DialogsMgr::CloseDialog, TakeDialogParam>},
     {"StartUnfade", MgrStartUnfade},
     {"GetBuildableList", MgrGetBuildableList},
     {"SetBuildingClicked", MgrSetBuildingClicked},

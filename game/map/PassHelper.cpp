@@ -31,11 +31,7 @@ PassHelper::~PassHelper() = default;
 
 void PassHelper::Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvArray<MapCell*>* newCells)
 {
-    mRows = newRows;
-    mColumns = newColumns;
-    mMap = newMap;
-    mCells = newCells;
-    ResetWaves();
+    SetGrid(newRows, newColumns, newMap, newCells);
     mStepResults.clear();
     mFreeFound.clear();
     mRegionCells.clear();
@@ -43,17 +39,6 @@ void PassHelper::Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvA
     mFoundItems.clear();
     mMaxDistance = -1;
     mFogBlocks = true;
-}
-
-void PassHelper::ResetTags()
-{
-    for (MapCell* cell : *mCells) cell->waveDistance = 0;
-}
-
-void PassHelper::ResetWaves()
-{
-    mWaveNext.clear();
-    mWaveDone.clear();
 }
 
 bool PassHelper::IsFogged(const MapCell* cell) const

@@ -13,12 +13,7 @@ TreesHelper::~TreesHelper() = default;
 
 void TreesHelper::Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvArray<MapCell*>* newCells)
 {
-    mRows = newRows;
-    mColumns = newColumns;
-    mMap = newMap;
-    mCells = newCells;
-    mWaveNext.clear();
-    mWaveDone.clear();
+    SetGrid(newRows, newColumns, newMap, newCells);
     mFound.clear();
 }
 
@@ -66,9 +61,8 @@ void TreesHelper::Visit(MapCell* cell, int32_t d)
 
 void TreesHelper::Search(int32_t row, int32_t col)
 {
-    mWaveNext.clear();
-    mWaveDone.clear();
-    for (MapCell* cell : *mCells) cell->waveDistance = 0;
+    ResetWaves();
+    ResetTags();
     if (!mMap->IsValidCell(row, col)) return;
     Visit(mMap->GetCell(row, col), 1);
     while (!mWaveNext.empty()) {

@@ -19,6 +19,7 @@
 #include "script/bridge/TpFields.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
+#include "script/lib/Builtins.h"
 #include "script/lib/NPlayer.h"
 #include "script/services/AvFSM.h"
 #include "script/services/NSignalsSystem.h"
@@ -333,6 +334,17 @@ void AddBaseElementMethods(tp_machine* tp, tp_obj cls)
 {
     const ScriptMethodTable& methods = BaseElementScriptMethods();
     TpSetFuncs(tp, cls, methods.data(), methods.size());
+}
+
+tp_obj MakeItemScriptClass(tp_machine* tp, tp_native_fn init, const ScriptMethodTable* own)
+{
+    const tp_obj cls = tp_make_object(tp);
+    TpRootGuard keep(tp, cls);
+    TpSetFunc(tp, cls, "__init__", init);
+    AddBaseElementMethods(tp, cls);
+    CoreItem::RegisterScriptMethods(tp, cls);
+    if (own) TpSetFuncs(tp, cls, own->data(), own->size());
+    return cls;
 }
 
 void BindElementScriptObject(tp_machine* tp, tp_obj self)

@@ -84,10 +84,11 @@ tp_obj MgrAddDialog(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj MgrStartUnfade(tp_machine* tp)
+// The methods that hand one step of the application's flow to it (nothing while there is none).
+template <void (GameApp::*Step)()>
+tp_obj MgrAppStep(tp_machine* tp)
 {
-    DialogsMgr* manager = TakeManager(tp);
-    if (manager->GetApp()) manager->GetApp()->StartUnfade();
+    if (GameApp* app = TakeManager(tp)->GetApp()) (app->*Step)();
     return tp_None;
 }
 
@@ -107,13 +108,6 @@ tp_obj MgrStartLoadedGame(tp_machine* tp)
     EngineLog("StartLoadedGame >>");
     if (manager->GetApp()) manager->GetApp()->StartLoadedGame();
     EngineLog("StartLoadedGame <<");
-    return tp_None;
-}
-
-tp_obj MgrStopGame(tp_machine* tp)
-{
-    DialogsMgr* manager = TakeManager(tp);
-    if (manager->GetApp()) manager->GetApp()->StopGame();
     return tp_None;
 }
 
@@ -378,12 +372,12 @@ const TpMethod kManagerMethods[] = {
     {"CreateDlg", MgrCreateDlg},
     {"AddDialog", MgrAddDialog},
     {"CloseDialog", ScriptMethod<TakeManager, &DialogsMgr::CloseDialog, TakeDialogParam>},
-    {"StartUnfade", MgrStartUnfade},
+    {"StartUnfade", MgrAppStep<&GameApp::StartUnfade>},
     {"GetBuildableList", MgrGetBuildableList},
     {"SetBuildingClicked", MgrSetBuildingClicked},
     {"StartLoadGame", MgrStartLoadGame},
     {"StartLoadedGame", MgrStartLoadedGame},
-    {"StopGame", MgrStopGame},
+    {"StopGame", MgrAppStep<&GameApp::StopGame>},
     {"PauseGame", MgrPauseGame},
     {"IsGamePaused", MgrIsGamePaused},
     {"DrawGame", MgrDrawGame},

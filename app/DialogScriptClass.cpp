@@ -39,6 +39,7 @@
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/RichText.h"
+#include "script/bridge/ScriptMethod.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
@@ -77,13 +78,20 @@ T* TakeControl(tp_machine* tp, TPDialog* dialog)
     return dynamic_cast<T*>(dialog->FindControl(id).get());
 }
 
+// The dialog (self), then its control of the class named by the next argument; null when it has none.
+template <class T>
+T* TakeDialogControl(tp_machine* tp)
+{
+    TPDialog* dialog = TakeDialog(tp);
+    return TakeControl<T>(tp, dialog);
+}
+
 // The methods that name a control of the class and then read one argument (by Take): a control that is
 // found gets the value through Set (a setter of the control, or a function of the control and the value).
 template <class Control, auto Set, auto Take>
 tp_obj DlgSetControl(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    Control* control = TakeControl<Control>(tp, dialog);
+    Control* control = TakeDialogControl<Control>(tp);
     const auto value = Take(tp);
     if (control) std::invoke(Set, control, value);
     return tp_None;
@@ -102,16 +110,14 @@ tp_obj DlgControlDo(tp_machine* tp)
 template <class Control, auto Get, int32_t Missing>
 tp_obj DlgControlNumber(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    Control* control = TakeControl<Control>(tp, dialog);
+    Control* control = TakeDialogControl<Control>(tp);
     return tp_number(control ? std::invoke(Get, control) : Missing);
 }
 
 template <class Control, auto Get>
 tp_obj DlgControlFlag(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    Control* control = TakeControl<Control>(tp, dialog);
+    Control* control = TakeDialogControl<Control>(tp);
     return Flag(control && std::invoke(Get, control));
 }
 
@@ -139,11 +145,6 @@ void SetMaxChars(NEdit* edit, int32_t count)
     edit->mMaxChars = count;
 }
 
-Widget* ControlWidget(TPDialog* dialog, const std::string& id)
-{
-    return dynamic_cast<Widget*>(dialog->FindControl(id).get());
-}
-
 void AttachDialogObject(tp_machine* tp, tp_obj self)
 {
     TPDialog* dialog = GetNativeFromScript<TPDialog>(tp, self, kDialogMagic);
@@ -153,18 +154,9 @@ void AttachDialogObject(tp_machine* tp, tp_obj self)
     SetNativeInScript(tp, &dialog->GetSignals(), GetField(tp, self, "Signals"), &dialog->GetSignals().GetHolderLinks());
 }
 
-tp_obj DlgSendMsg(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
-    dialog->SendMsg(message.name, message.param1, message.param2, &message.params);
-    return tp_None;
-}
-
 tp_obj DlgListAddUser(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NList* list = TakeControl<NList>(tp, dialog);
+    NList* list = TakeDialogControl<NList>(tp);
     const AvString rowId = TakeString(tp);
     const std::u16string name = TpToSexyString(tp, tp_next_param(tp));
     if (list) list->AddLine(ListWidget::Row(new ListUserItem(rowId, name)), false);
@@ -173,8 +165,7 @@ tp_obj DlgListAddUser(tp_machine* tp)
 
 tp_obj DlgSetListSelectedItem(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NList* list = TakeControl<NList>(tp, dialog);
+    NList* list = TakeDialogControl<NList>(tp);
     const int32_t index = TakeInt(tp);
     // An index that names no row leaves the list without a selected row; a row out of view scrolls in.
     if (list) {
@@ -186,8 +177,7 @@ tp_obj DlgSetListSelectedItem(tp_machine* tp)
 
 tp_obj DlgListSetUserLine(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NList* list = TakeControl<NList>(tp, dialog);
+    NList* list = TakeDialogControl<NList>(tp);
     const int32_t index = TakeInt(tp);
     const AvString rowId = TakeString(tp);
     const std::u16string name = TpToSexyString(tp, tp_next_param(tp));
@@ -200,8 +190,7 @@ tp_obj DlgListSetUserLine(tp_machine* tp)
 
 tp_obj DlgListGetSelectedLine(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NList* list = TakeControl<NList>(tp, dialog);
+    NList* list = TakeDialogControl<NList>(tp);
     if (!list) return tp_None;
     const int32_t index = list->mSelectIndex;
     if (index < 0 || index >= list->GetLineCount()) return WStringToTpList(tp, std::u16string());
@@ -210,8 +199,7 @@ tp_obj DlgListGetSelectedLine(tp_machine* tp)
 
 tp_obj DlgListRemoveLine(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NList* list = TakeControl<NList>(tp, dialog);
+    NList* list = TakeDialogControl<NList>(tp);
     const int32_t index = TakeInt(tp);
     if (list && index >= 0 && index < list->GetLineCount()) list->RemoveLine(index);
     return tp_None;
@@ -219,8 +207,7 @@ tp_obj DlgListRemoveLine(tp_machine* tp)
 
 tp_obj DlgListGetLineIndex(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NList* list = TakeControl<NList>(tp, dialog);
+    NList* list = TakeDialogControl<NList>(tp);
     const std::u16string text = TpToSexyString(tp, tp_next_param(tp));
     if (!list) return tp_number(-1);
     for (int32_t i = 0; i < list->GetLineCount(); ++i)
@@ -230,8 +217,7 @@ tp_obj DlgListGetLineIndex(tp_machine* tp)
 
 tp_obj DlgEditSetText(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NEdit* edit = TakeControl<NEdit>(tp, dialog);
+    NEdit* edit = TakeDialogControl<NEdit>(tp);
     const std::u16string text = TpToSexyString(tp, tp_next_param(tp));
     if (edit) {
         edit->SetText(text, true);
@@ -244,8 +230,7 @@ tp_obj DlgEditSetText(tp_machine* tp)
 
 tp_obj DlgEditGetText(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NEdit* edit = TakeControl<NEdit>(tp, dialog);
+    NEdit* edit = TakeDialogControl<NEdit>(tp);
     return edit ? WStringToTpList(tp, edit->mText) : tp_None;
 }
 
@@ -265,27 +250,27 @@ tp_obj DlgSetText(tp_machine* tp)
 
 tp_obj DlgSetTextRaw(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    const AvString id = TakeString(tp);
+    NText* label = TakeDialogControl<NText>(tp);
     const std::u16string text = TpToSexyString(tp, tp_next_param(tp));
-    if (auto* label = dynamic_cast<NText*>(dialog->FindControl(id).get())) label->SetText(text);
+    if (label) label->SetText(text);
     return tp_None;
 }
 
-tp_obj DlgMoveControl(tp_machine* tp)
+// (id, x, y): the control moved to the place, or by the offset (Shift), keeping its size.
+template <bool Shift>
+tp_obj DlgPlaceControl(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    const AvString id = TakeString(tp);
+    Widget* widget = TakeDialogControl<Widget>(tp);
     const int32_t x = TakeInt(tp);
     const int32_t y = TakeInt(tp);
-    if (Widget* widget = ControlWidget(dialog, id)) widget->Resize(x, y, widget->mWidth, widget->mHeight);
+    if (widget)
+        widget->Resize((Shift ? widget->mX : 0) + x, (Shift ? widget->mY : 0) + y, widget->mWidth, widget->mHeight);
     return tp_None;
 }
 
 tp_obj DlgGetWidgetRect(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    Widget* widget = ControlWidget(dialog, TakeString(tp));
+    Widget* widget = TakeDialogControl<Widget>(tp);
     if (!widget) return tp_None;
     tp_obj rect = tp_make_dict(tp);
     tp_set(tp, rect, tp_make_string("x"), tp_number(widget->mX));
@@ -293,17 +278,6 @@ tp_obj DlgGetWidgetRect(tp_machine* tp)
     tp_set(tp, rect, tp_make_string("w"), tp_number(widget->mWidth));
     tp_set(tp, rect, tp_make_string("h"), tp_number(widget->mHeight));
     return rect;
-}
-
-tp_obj DlgShiftWidget(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    const AvString id = TakeString(tp);
-    const int32_t dx = TakeInt(tp);
-    const int32_t dy = TakeInt(tp);
-    if (Widget* widget = ControlWidget(dialog, id))
-        widget->Resize(widget->mX + dx, widget->mY + dy, widget->mWidth, widget->mHeight);
-    return tp_None;
 }
 
 tp_obj DlgSetFocusSelf(tp_machine* tp)
@@ -316,7 +290,7 @@ tp_obj DlgSetFocusSelf(tp_machine* tp)
 tp_obj DlgSetFocus(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
-    Widget* widget = ControlWidget(dialog, TakeString(tp));
+    Widget* widget = TakeControl<Widget>(tp, dialog);
     if (widget && dialog->mManager) dialog->mManager->SetFocus(widget);
     return tp_None;
 }
@@ -354,8 +328,7 @@ tp_obj DlgSetTextByTemplate(tp_machine* tp)
 
 tp_obj DlgSetImage(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NImage* picture = TakeControl<NImage>(tp, dialog);
+    NImage* picture = TakeDialogControl<NImage>(tp);
     const AvString spec = TakeString(tp);
     if (!picture) return tp_None;
     AvArray<AvString> parts;
@@ -393,7 +366,7 @@ tp_obj DlgHasWidget(tp_machine* tp)
 tp_obj DlgShowWidget(tp_machine* tp)
 {
     TPDialog* dialog = TakeDialog(tp);
-    Widget* widget = ControlWidget(dialog, TakeString(tp));
+    Widget* widget = TakeControl<Widget>(tp, dialog);
     const bool shown = TakeFlag(tp);
     // The allowed-to-show flag, not only the visible one: a control the script hid stays hidden when its
     // dialog is shown again, until the script shows it.
@@ -403,15 +376,13 @@ tp_obj DlgShowWidget(tp_machine* tp)
 
 tp_obj DlgIsWidgetVisible(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    Widget* widget = ControlWidget(dialog, TakeString(tp));
+    Widget* widget = TakeDialogControl<Widget>(tp);
     return Flag(widget && widget->mVisible && widget->mShowable);
 }
 
 tp_obj DlgDisableWidget(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    Widget* widget = ControlWidget(dialog, TakeString(tp));
+    Widget* widget = TakeDialogControl<Widget>(tp);
     const bool disabled = tp_params_left(tp) > 0 ? TakeFlag(tp) : true;
     if (widget) widget->SetDisabled(disabled);
     return tp_None;
@@ -419,8 +390,7 @@ tp_obj DlgDisableWidget(tp_machine* tp)
 
 tp_obj DlgSetCheckboxValue(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    Checkbox* checkbox = TakeControl<Checkbox>(tp, dialog);
+    Checkbox* checkbox = TakeDialogControl<Checkbox>(tp);
     const bool checked = TakeFlag(tp);
     const bool notify = tp_params_left(tp) > 0 ? TakeFlag(tp) : true;
     if (checkbox) checkbox->SetChecked(checked, notify);
@@ -463,8 +433,7 @@ bool InfoFlag(const VariantDict& info, const char* key)
 
 tp_obj DlgListAddBuilding(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NList* list = TakeControl<NList>(tp, dialog);
+    NList* list = TakeDialogControl<NList>(tp);
     VariantDict info;
     TpDictToVariantDict(tp, tp_next_param(tp), &info);
     if (!list) return tp_None;
@@ -493,8 +462,7 @@ tp_obj DlgListAddLetter(tp_machine* tp)
 
 tp_obj DlgListAddLevel(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NList* list = TakeControl<NList>(tp, dialog);
+    NList* list = TakeDialogControl<NList>(tp);
     const AvString rowId = TakeString(tp);
     const std::u16string title = CreateStrFromTP(tp, tp_next_param(tp));
     const std::u16string second = CreateStrFromTP(tp, tp_next_param(tp));
@@ -509,8 +477,7 @@ tp_obj DlgListAddLevel(tp_machine* tp)
 
 tp_obj DlgSetTemplate(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NTemplateImage* image = TakeControl<NTemplateImage>(tp, dialog);
+    NTemplateImage* image = TakeDialogControl<NTemplateImage>(tp);
     const AvString templateName = TakeString(tp);
     const AvString variant = TakeString(tp);
     AvArray<AvString> shown;
@@ -526,8 +493,7 @@ tp_obj DlgSetTemplate(tp_machine* tp)
 
 tp_obj DlgGetComicsTextID(tp_machine* tp)
 {
-    TPDialog* dialog = TakeDialog(tp);
-    NComics* comics = TakeControl<NComics>(tp, dialog);
+    NComics* comics = TakeDialogControl<NComics>(tp);
     if (!comics) return tp_None;
     const std::string text = comics->GetTextID();
     return tp_make_string_copy(tp, text.data(), int32_t(text.size()));
@@ -541,13 +507,6 @@ tp_obj DlgShowAnyEffect(tp_machine* tp)
     const AvString name = TakeString(tp);
     const TPoint<float> at = GetTPPointF(tp);
     return tp_number((dialog->*Show)(name, at.x, at.y));
-}
-
-tp_obj DlgRemoveEffectByID(tp_machine* tp)
-{
-    TPDialog* dialog = TakeDialog(tp);
-    dialog->RemoveEffectById(TakeInt(tp));
-    return tp_None;
 }
 
 // Whether the player's level data records the building as repaired; 0 outside a level.
@@ -577,7 +536,7 @@ tp_obj DlgSendMsgTasks(tp_machine* tp)
     const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
     LevelBoard* board = BoardOf(AppOf(dialog));
     const yasper::ptr<TasksMgr> tasks = board ? board->GetTasksMgr() : yasper::ptr<TasksMgr>();
-    if (tasks.IsValid()) tasks->SendMsg(message.name, message.param1, message.param2, &message.params);
+    if (tasks.IsValid()) message.SendTo(*tasks);
     return tp_None;
 }
 
@@ -707,7 +666,7 @@ tp_obj DlgHideTips(tp_machine* tp)
 
 // Table order.
 const TpMethod kDialogMethods[] = {
-    {"SendMsg", DlgSendMsg},
+    {"SendMsg", ScriptMessageArgs::SendMethod<TakeDialog>},
     {"TryReserveRes", DlgTryReserveRes},
     {"ListAddBuilding", DlgListAddBuilding},
     {"ListAddLetter", DlgListAddLetter},
@@ -728,10 +687,10 @@ const TpMethod kDialogMethods[] = {
     {"Edit_SetMaxChars", DlgSetControl<NEdit, &SetMaxChars, &TakeInt>},
     {"SetText", DlgSetText},
     {"SetTextRaw", DlgSetTextRaw},
-    {"MoveControl", DlgMoveControl},
-    {"MoveWidget", DlgMoveControl},
+    {"MoveControl", DlgPlaceControl<false>},
+    {"MoveWidget", DlgPlaceControl<false>},
     {"GetWidgetRect", DlgGetWidgetRect},
-    {"ShiftWidget", DlgShiftWidget},
+    {"ShiftWidget", DlgPlaceControl<true>},
     {"SetFocusSelf", DlgSetFocusSelf},
     {"SetFocus", DlgSetFocus},
     {"SetImage", DlgSetImage},
@@ -758,7 +717,7 @@ const TpMethod kDialogMethods[] = {
     {"HideTips", DlgHideTips},
     {"ShowEffect", DlgShowAnyEffect<&TPDialog::ShowEffect>},
     {"ShowXmlEffect", DlgShowAnyEffect<&TPDialog::ShowXmlEffect>},
-    {"RemoveEffectByID", DlgRemoveEffectByID},
+    {"RemoveEffectByID", ScriptMethod<TakeDialog, &TPDialog::RemoveEffectById, TakeInt>},
     {"GetFullStats", DlgGetFullStats},
     {"ULI_CanBuildPriority", DlgCanBuildPriority},
     {"HasEnoughBuilders", DlgHasEnoughBuilders},

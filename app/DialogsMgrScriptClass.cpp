@@ -26,6 +26,7 @@
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
+#include "script/bridge/ScriptMethod.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
@@ -64,14 +65,6 @@ void AttachManagerObject(tp_machine* tp, tp_obj self)
     GetNativeFromScript<DialogsMgr>(tp, self, kDialogsMgrMagic)->AttachScriptObject(self);
 }
 
-tp_obj MgrSendMsg(tp_machine* tp)
-{
-    DialogsMgr* manager = TakeManager(tp);
-    const ScriptMessageArgs message = ScriptMessageArgs::Take(tp);
-    manager->SendMsg(message.name, message.param1, message.param2, &message.params);
-    return tp_None;
-}
-
 tp_obj MgrCreateDlg(tp_machine* tp)
 {
     DialogsMgr* manager = TakeManager(tp);
@@ -91,17 +84,11 @@ tp_obj MgrAddDialog(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj MgrCloseDialog(tp_machine* tp)
+// The methods that hand one step of the application's flow to it (nothing while there is none).
+template <void (GameApp::*Step)()>
+tp_obj MgrAppStep(tp_machine* tp)
 {
-    DialogsMgr* manager = TakeManager(tp);
-    manager->CloseDialog(TakeDialogParam(tp));
-    return tp_None;
-}
-
-tp_obj MgrStartUnfade(tp_machine* tp)
-{
-    DialogsMgr* manager = TakeManager(tp);
-    if (manager->GetApp()) manager->GetApp()->StartUnfade();
+    if (GameApp* app = TakeManager(tp)->GetApp()) (app->*Step)();
     return tp_None;
 }
 
@@ -121,13 +108,6 @@ tp_obj MgrStartLoadedGame(tp_machine* tp)
     EngineLog("StartLoadedGame >>");
     if (manager->GetApp()) manager->GetApp()->StartLoadedGame();
     EngineLog("StartLoadedGame <<");
-    return tp_None;
-}
-
-tp_obj MgrStopGame(tp_machine* tp)
-{
-    DialogsMgr* manager = TakeManager(tp);
-    if (manager->GetApp()) manager->GetApp()->StopGame();
     return tp_None;
 }
 
@@ -388,16 +368,16 @@ tp_obj MgrAllowSave(tp_machine* tp)
 
 // Table order.
 const TpMethod kManagerMethods[] = {
-    {"SendMsg", MgrSendMsg},
+    {"SendMsg", ScriptMessageArgs::SendMethod<TakeManager>},
     {"CreateDlg", MgrCreateDlg},
     {"AddDialog", MgrAddDialog},
-    {"CloseDialog", MgrCloseDialog},
-    {"StartUnfade", MgrStartUnfade},
+    {"CloseDialog", ScriptMethod<TakeManager, &DialogsMgr::CloseDialog, TakeDialogParam>},
+    {"StartUnfade", MgrAppStep<&GameApp::StartUnfade>},
     {"GetBuildableList", MgrGetBuildableList},
     {"SetBuildingClicked", MgrSetBuildingClicked},
     {"StartLoadGame", MgrStartLoadGame},
     {"StartLoadedGame", MgrStartLoadedGame},
-    {"StopGame", MgrStopGame},
+    {"StopGame", MgrAppStep<&GameApp::StopGame>},
     {"PauseGame", MgrPauseGame},
     {"IsGamePaused", MgrIsGamePaused},
     {"DrawGame", MgrDrawGame},

@@ -9,6 +9,7 @@
 #include "game/draw/TweenedModifiers.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/ScriptArgs.h"
+#include "script/bridge/ScriptMethod.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
@@ -30,6 +31,10 @@ LayeredDrawer* TakeDrawer(tp_machine* tp)
     return GetNative<LayeredDrawer>(tp, tp_next_param(tp), kDrawerMagic);
 }
 
+// A method that reads the drawer, then its arguments by the readers, and calls the member function.
+template <auto Method, auto... Take>
+constexpr auto DrawerMethod = &ScriptMethod<TakeDrawer, Method, Take...>;
+
 // A selector argument: a string, or a list whose strings are each one selector; anything else selects
 // nothing.
 std::vector<std::string> TakeNames(tp_machine* tp)
@@ -46,6 +51,18 @@ std::vector<std::string> TakeNames(tp_machine* tp)
         }
     }
     return names;
+}
+
+// The drawer and the selectors most methods begin with.
+struct DrawerNames {
+    LayeredDrawer* drawer;
+    std::vector<std::string> names;
+};
+
+DrawerNames TakeDrawerNames(tp_machine* tp)
+{
+    LayeredDrawer* drawer = TakeDrawer(tp);
+    return DrawerNames{drawer, TakeNames(tp)};
 }
 
 int32_t OptionalInt(tp_machine* tp, int32_t fallback)
@@ -68,51 +85,62 @@ AvString OptionalString(tp_machine* tp, const char* fallback)
     return HasMore(tp) ? TakeString(tp) : AvString(fallback);
 }
 
+// A script number in thousandths (alpha, scale and speed values).
+float TakeThousandths(tp_machine* tp)
+{
+    return TakeFloat(tp) * 0.001f;
+}
+
+// An optional switch, on when the call leaves it out.
+bool TakeOptionalOn(tp_machine* tp)
+{
+    return OptionalTruth(tp, true);
+}
+
+// An optional percentage, 0 when the call leaves it out.
+int32_t TakeOptionalPercent(tp_machine* tp)
+{
+    return OptionalInt(tp, 0);
+}
+
+// (names, value): the drawer's setter applied to each selector of a string or a list.
+template <auto Take, auto Set>
+tp_obj SetForNames(tp_machine* tp)
+{
+    const DrawerNames call = TakeDrawerNames(tp);
+    const auto value = Take(tp);
+    for (const std::string& name : call.names) (call.drawer->*Set)(name, value);
+    return tp_None;
+}
+
 // Attaches the modifier to each name's members; true when any member took it.
-bool AttachToNames(LayeredDrawer* drawer, const std::vector<std::string>& names, LayerModifier* modifier,
-                   const AvString& excludedSubtype = AvString())
+bool AttachToNames(const DrawerNames& call, LayerModifier* modifier, const AvString& excludedSubtype = AvString())
 {
     bool attached = false;
-    for (const std::string& name : names)
-        attached = drawer->AttachModifier(AvString(), name, modifier, excludedSubtype) || attached;
+    for (const std::string& name : call.names)
+        attached = call.drawer->AttachModifier(AvString(), name, modifier, excludedSubtype) || attached;
     return attached;
+}
+
+// Attaches the modifier to each name's members and gives it to the drawer, which owns it from then on.
+template <typename Modifier>
+Modifier* AddToNames(const DrawerNames& call, Modifier* modifier)
+{
+    AttachToNames(call, modifier);
+    call.drawer->AddModifier(modifier);
+    return modifier;
 }
 
 tp_obj ShowImages(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
+    const DrawerNames call = TakeDrawerNames(tp);
     const bool show = OptionalTruth(tp, true);
-    for (const std::string& name : names) show ? drawer->ShowImages(name) : drawer->HideImages(name);
+    for (const std::string& name : call.names) show ? call.drawer->ShowImages(name) : call.drawer->HideImages(name);
     // The played runs read from it that a group the script shows is one of the item's pictures and now
     // seen (the arrow over the raider): a name the item lacks shows nothing and logs nothing.
     if (show && EngineLogDebugLines())
-        for (const std::string& name : names)
-            if (drawer->IsImageVisible(name)) EngineDebugLog("Images shown: %s", name.c_str());
-    return tp_None;
-}
-
-tp_obj SetImagesAlpha(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const AvString name = TakeString(tp);
-    drawer->SetImagesAlpha(name, TakeFloat(tp) * 0.001f);
-    return tp_None;
-}
-
-tp_obj SetImagesScale(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const AvString name = TakeString(tp);
-    drawer->SetImagesScale(name, TakeFloat(tp) * 0.001f);
-    return tp_None;
-}
-
-tp_obj SetSequence(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const AvString name = TakeString(tp);
-    drawer->SetSequence(name, TakeInt(tp));
+        for (const std::string& name : call.names)
+            if (call.drawer->IsImageVisible(name)) EngineDebugLog("Images shown: %s", name.c_str());
     return tp_None;
 }
 
@@ -124,37 +152,6 @@ tp_obj SetFramesProgress(tp_machine* tp)
     const int32_t startFrame = OptionalInt(tp, 0);
     const int32_t endOffset = OptionalInt(tp, 0);
     drawer->SetFramesProgress(name, progress, startFrame, endOffset);
-    return tp_None;
-}
-
-tp_obj SetProgressedAnimation(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    drawer->SetProgressedAnimation(TakeString(tp));
-    return tp_None;
-}
-
-tp_obj SetAnimBoost(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
-    const float speed = TakeFloat(tp) * 0.001f;
-    for (const std::string& name : names) drawer->SetAnimBoost(name, speed);
-    return tp_None;
-}
-
-tp_obj SetFrame(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const AvString name = TakeString(tp);
-    drawer->SetFrame(name, TakeInt(tp));
-    return tp_None;
-}
-
-tp_obj Hide(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    drawer->SetHidden(TakeTruth(tp));
     return tp_None;
 }
 
@@ -181,135 +178,102 @@ tp_obj PlayAnimationOnce(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj StopAnimation(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const AvString name = TakeString(tp);
-    drawer->StopAnimation(name, OptionalInt(tp, 0));
-    return tp_None;
-}
-
 template <bool Add>
 tp_obj AnimationEvent(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
+    const DrawerNames call = TakeDrawerNames(tp);
     const int32_t point = TakeInt(tp);
     const AvString eventName = TakeString(tp);
-    for (const std::string& name : names)
-        Add ? drawer->AddAnimationEvent(name, point, eventName) : drawer->SetAnimationEvent(name, point, eventName);
-    return tp_None;
-}
-
-tp_obj HighlightImages(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
-    const bool on = OptionalTruth(tp, true);
-    for (const std::string& name : names) drawer->HighlightImages(name, on);
+    for (const std::string& name : call.names)
+        Add ? call.drawer->AddAnimationEvent(name, point, eventName)
+            : call.drawer->SetAnimationEvent(name, point, eventName);
     return tp_None;
 }
 
 tp_obj ColorizeImages(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
+    const DrawerNames call = TakeDrawerNames(tp);
     const uint32_t colour = static_cast<uint32_t>(TakeInt(tp)) | 0xFF000000u;
     const bool on = OptionalTruth(tp, true);
-    for (const std::string& name : names) drawer->ColorizeImages(name, colour, on);
+    for (const std::string& name : call.names) call.drawer->ColorizeImages(name, colour, on);
     return tp_None;
 }
 
 // The blink's remaining arguments (count, optional colour and intensity) are read here, after the
 // half duration, which Blink fixes and BlinkEx reads first.
-tp_obj AddBlink(tp_machine* tp, LayeredDrawer* drawer, const std::vector<std::string>& names, float halfDuration)
+tp_obj AddBlink(tp_machine* tp, const DrawerNames& call, float halfDuration)
 {
     const int32_t count = TakeInt(tp);
     const int32_t colour = OptionalInt(tp, -1);
     const float intensity = OptionalFloat(tp, 0.5f);
-    auto* blink = new BlinkModifier(count, colour, intensity, halfDuration);
-    AttachToNames(drawer, names, blink);
-    drawer->AddModifier(blink);
+    AddToNames(call, new BlinkModifier(count, colour, intensity, halfDuration));
     return tp_None;
 }
 
 tp_obj Blink(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
-    return AddBlink(tp, drawer, names, 250.0f);
+    return AddBlink(tp, TakeDrawerNames(tp), 250.0f);
 }
 
 tp_obj BlinkEx(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
-    const float halfDuration = TakeFloat(tp);
-    return AddBlink(tp, drawer, names, halfDuration);
-}
-
-tp_obj SetShaded(tp_machine* tp)
-{
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
-    const bool on = OptionalTruth(tp, true);
-    for (const std::string& name : names) drawer->SetShaded(name, on);
-    return tp_None;
+    const DrawerNames call = TakeDrawerNames(tp);
+    return AddBlink(tp, call, TakeFloat(tp));
 }
 
 tp_obj ShowIn(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
-    auto* showIn = new ShowInModifier(OptionalInt(tp, 250));
-    AttachToNames(drawer, names, showIn);
-    drawer->AddModifier(showIn);
-    showIn->Start();
+    const DrawerNames call = TakeDrawerNames(tp);
+    AddToNames(call, new ShowInModifier(OptionalInt(tp, 250)))->Start();
     return tp_None;
 }
 
 tp_obj ShowOut(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
+    const DrawerNames call = TakeDrawerNames(tp);
     const int32_t duration = OptionalInt(tp, 250);
-    IDrawerOwner* owner = drawer->GetOwner();
-    auto* showOut = new ShowOutModifier(owner ? owner->GetDrawerMessageQueue() : nullptr, duration);
-    AttachToNames(drawer, names, showOut);
-    drawer->AddModifier(showOut);
+    IDrawerOwner* owner = call.drawer->GetOwner();
+    AddToNames(call, new ShowOutModifier(owner ? owner->GetDrawerMessageQueue() : nullptr, duration));
     return tp_None;
 }
 
+// The scale-in's arguments after the names: the centre point, then an optional duration (1000) and
+// easing ("elastic").
+struct ScaleInArgs {
+    TPoint<int> point;
+    int32_t duration;
+    AvString easing;
+
+    static ScaleInArgs Take(tp_machine* tp)
+    {
+        const TPoint<int> point = GetTPPoint(tp);
+        const int32_t duration = OptionalInt(tp, 1000);
+        return ScaleInArgs{point, duration, OptionalString(tp, "elastic")};
+    }
+
+    ScaleInModifier* Make() const { return new ScaleInModifier(duration, easing, point.x, point.y); }
+};
+
 tp_obj ScaleIn(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
-    const TPoint<int> point = GetTPPoint(tp);
-    const int32_t duration = OptionalInt(tp, 1000);
-    const AvString easing = OptionalString(tp, "elastic");
-    auto* scaleIn = new ScaleInModifier(duration, easing, point.x, point.y);
-    AttachToNames(drawer, names, scaleIn);
-    drawer->AddModifier(scaleIn);
-    scaleIn->Start();
+    const DrawerNames call = TakeDrawerNames(tp);
+    AddToNames(call, ScaleInArgs::Take(tp).Make())->Start();
     return tp_None;
 }
 
 // A scale-in over the duration with a fade-in over 30 % of it.
 tp_obj ResIn(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
-    const TPoint<int> point = GetTPPoint(tp);
-    const int32_t duration = OptionalInt(tp, 1000);
-    const AvString easing = OptionalString(tp, "elastic");
-    auto* scaleIn = new ScaleInModifier(duration, easing, point.x, point.y);
-    auto* showIn = new ShowInModifier(static_cast<int32_t>(int64_t(duration) * 3 / 10));
-    for (const std::string& name : names) {
-        drawer->AttachModifier(AvString(), name, scaleIn, AvString());
-        drawer->AttachModifier(AvString(), name, showIn, AvString());
+    const DrawerNames call = TakeDrawerNames(tp);
+    const ScaleInArgs args = ScaleInArgs::Take(tp);
+    ScaleInModifier* scaleIn = args.Make();
+    auto* showIn = new ShowInModifier(static_cast<int32_t>(int64_t(args.duration) * 3 / 10));
+    for (const std::string& name : call.names) {
+        call.drawer->AttachModifier(AvString(), name, scaleIn, AvString());
+        call.drawer->AttachModifier(AvString(), name, showIn, AvString());
     }
-    drawer->AddModifier(scaleIn);
-    drawer->AddModifier(showIn);
+    call.drawer->AddModifier(scaleIn);
+    call.drawer->AddModifier(showIn);
     scaleIn->Start();
     showIn->Start();
     return tp_None;
@@ -318,15 +282,14 @@ tp_obj ResIn(tp_machine* tp)
 // A bump of every member of the names but the "no_bump" ones; nothing lasts when none took it.
 tp_obj ScaleBump(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
+    const DrawerNames call = TakeDrawerNames(tp);
     const TPoint<int> point = GetTPPoint(tp);
     const int32_t duration = OptionalInt(tp, 500);
     const float scale = OptionalFloat(tp, 1.025f);
     const AvString easing = OptionalString(tp, "linear");
     auto* bump = new ScaleBumpModifier(duration, scale, easing, point.x, point.y);
-    if (AttachToNames(drawer, names, bump, "no_bump"))
-        drawer->AddModifier(bump);
+    if (AttachToNames(call, bump, "no_bump"))
+        call.drawer->AddModifier(bump);
     else
         delete bump;
     return tp_None;
@@ -334,8 +297,7 @@ tp_obj ScaleBump(tp_machine* tp)
 
 tp_obj SetTreeMode(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    const std::vector<std::string> names = TakeNames(tp);
+    const DrawerNames call = TakeDrawerNames(tp);
     const float pivot = TakeFloat(tp);
     const float limit = OptionalFloat(tp, 5.0f);
     const float factor = OptionalFloat(tp, 1.0f);
@@ -343,9 +305,9 @@ tp_obj SetTreeMode(tp_machine* tp)
     shear->SetLimit(limit);
     shear->SetFactor(factor);
     bool switched = false;
-    for (const std::string& name : names) switched = drawer->SetTreeMode(name, pivot, shear) || switched;
+    for (const std::string& name : call.names) switched = call.drawer->SetTreeMode(name, pivot, shear) || switched;
     if (switched)
-        drawer->AddModifier(shear);
+        call.drawer->AddModifier(shear);
     else
         delete shear;
     return tp_None;
@@ -354,8 +316,8 @@ tp_obj SetTreeMode(tp_machine* tp)
 template <void (LayeredDrawer::*Operation)(const std::string&)>
 tp_obj ForEachName(tp_machine* tp)
 {
-    LayeredDrawer* drawer = TakeDrawer(tp);
-    for (const std::string& name : TakeNames(tp)) (drawer->*Operation)(name);
+    const DrawerNames call = TakeDrawerNames(tp);
+    for (const std::string& name : call.names) (call.drawer->*Operation)(name);
     return tp_None;
 }
 
@@ -378,23 +340,28 @@ tp_obj LayeredDrawer::RegisterScriptClass(tp_machine* tp)
     const tp_obj cls = tp_make_object(tp);
     TpSetFunc(tp, cls, "__init__", &WrapNativeAsCData<kDrawerMagic>);
     TpSetFunc(tp, cls, "ShowImages", &methods::ShowImages);
-    TpSetFunc(tp, cls, "SetImagesAlpha", &methods::SetImagesAlpha);
-    TpSetFunc(tp, cls, "SetImagesScale", &methods::SetImagesScale);
-    TpSetFunc(tp, cls, "SetSequence", &methods::SetSequence);
+    TpSetFunc(tp, cls, "SetImagesAlpha",
+              methods::DrawerMethod<&LayeredDrawer::SetImagesAlpha, TakeString, methods::TakeThousandths>);
+    TpSetFunc(tp, cls, "SetImagesScale",
+              methods::DrawerMethod<&LayeredDrawer::SetImagesScale, TakeString, methods::TakeThousandths>);
+    TpSetFunc(tp, cls, "SetSequence", methods::DrawerMethod<&LayeredDrawer::SetSequence, TakeString, TakeInt>);
     TpSetFunc(tp, cls, "SetFramesProgress", &methods::SetFramesProgress);
-    TpSetFunc(tp, cls, "SetProgressedAnimation", &methods::SetProgressedAnimation);
-    TpSetFunc(tp, cls, "SetAnimBoost", &methods::SetAnimBoost);
-    TpSetFunc(tp, cls, "SetFrame", &methods::SetFrame);
-    TpSetFunc(tp, cls, "Hide", &methods::Hide);
+    TpSetFunc(tp, cls, "SetProgressedAnimation",
+              methods::DrawerMethod<&LayeredDrawer::SetProgressedAnimation, TakeString>);
+    TpSetFunc(tp, cls, "SetAnimBoost", &methods::SetForNames<methods::TakeThousandths, &LayeredDrawer::SetAnimBoost>);
+    TpSetFunc(tp, cls, "SetFrame", methods::DrawerMethod<&LayeredDrawer::SetFrame, TakeString, TakeInt>);
+    TpSetFunc(tp, cls, "Hide", methods::DrawerMethod<&LayeredDrawer::SetHidden, TakeTruth>);
     TpSetFunc(tp, cls, "PlayAnimationOnce", &methods::PlayAnimationOnce);
-    TpSetFunc(tp, cls, "StopAnimation", &methods::StopAnimation);
+    TpSetFunc(tp, cls, "StopAnimation",
+              methods::DrawerMethod<&LayeredDrawer::StopAnimation, TakeString, methods::TakeOptionalPercent>);
     TpSetFunc(tp, cls, "SetAnimationEvent", &methods::AnimationEvent<false>);
     TpSetFunc(tp, cls, "AddAnimationEvent", &methods::AnimationEvent<true>);
-    TpSetFunc(tp, cls, "HighlightImages", &methods::HighlightImages);
+    TpSetFunc(tp, cls, "HighlightImages",
+              &methods::SetForNames<methods::TakeOptionalOn, &LayeredDrawer::HighlightImages>);
     TpSetFunc(tp, cls, "ColorizeImages", &methods::ColorizeImages);
     TpSetFunc(tp, cls, "Blink", &methods::Blink);
     TpSetFunc(tp, cls, "BlinkEx", &methods::BlinkEx);
-    TpSetFunc(tp, cls, "SetShaded", &methods::SetShaded);
+    TpSetFunc(tp, cls, "SetShaded", &methods::SetForNames<methods::TakeOptionalOn, &LayeredDrawer::SetShaded>);
     TpSetFunc(tp, cls, "ShowIn", &methods::ShowIn);
     TpSetFunc(tp, cls, "ShowOut", &methods::ShowOut);
     TpSetFunc(tp, cls, "ScaleIn", &methods::ScaleIn);

@@ -12,29 +12,20 @@ bool NEff::ReadXml(const pugi::xml_node& element, NEff& eff)
     XmlAttributeDict attributes;
     CollectXmlAttributes(element, attributes);
     pugi::xml_attribute found;
-    auto text = [&](const std::string& key, std::string& field) {
-        if (attributes.TryGet(key, &found) && *found.value()) field = found.value();
-    };
-    auto integer = [&](const std::string& key, int32_t& field) {
-        if (attributes.TryGet(key, &found)) field = ParseXmlInteger(found.value());
-    };
-    auto flag = [&](const std::string& key, bool& field) {
-        if (attributes.TryGet(key, &found)) field = ParseXmlFlag(found.value());
-    };
     const GameKeys::EffectEntryKeys& keys = GameKeys::EffectEntry();
-    text(keys.uid, eff.uid);
-    text(keys.name, eff.name);
-    text(keys.effName, eff.eff_name);
+    ReadTextAttribute(attributes, keys.uid, eff.uid);
+    ReadTextAttribute(attributes, keys.name, eff.name);
+    ReadTextAttribute(attributes, keys.effName, eff.eff_name);
     if (attributes.TryGet(keys.category, &found) && keys.pyro == found.value()) eff.category = 1;
-    if (attributes.TryGet(keys.layer, &found) && *found.value()) eff.layer = LayerFromName(found.value());
-    integer(keys.z, eff.z);
-    integer(keys.minTime, eff.min_time);
-    integer(keys.maxTime, eff.max_time);
+    ReadLayerAttribute(attributes, keys.layer, eff.layer);
+    ReadIntegerAttribute(attributes, keys.z, eff.z);
+    ReadIntegerAttribute(attributes, keys.minTime, eff.min_time);
+    ReadIntegerAttribute(attributes, keys.maxTime, eff.max_time);
     ReadPointAttribute(attributes, keys.pos, eff.pos);
-    flag(keys.disabled, eff.disabled);
-    flag(keys.visible, eff.visible);
-    flag(keys.isRandom, eff.is_random);
-    flag(keys.isPerpetual, eff.is_perpetual);
+    ReadFlagAttribute(attributes, keys.disabled, eff.disabled);
+    ReadFlagAttribute(attributes, keys.visible, eff.visible);
+    ReadFlagAttribute(attributes, keys.isRandom, eff.is_random);
+    ReadFlagAttribute(attributes, keys.isPerpetual, eff.is_perpetual);
     return true;
 }
 

@@ -11,33 +11,23 @@ bool NImg::ReadXml(const pugi::xml_node& element, NImg& img)
 {
     XmlAttributeDict attributes;
     CollectXmlAttributes(element, attributes);
-    pugi::xml_attribute found;
-    auto text = [&](const std::string& key, std::string& field) {
-        if (attributes.TryGet(key, &found) && *found.value()) field = found.value();
-    };
-    auto integer = [&](const std::string& key, int32_t& field) {
-        if (attributes.TryGet(key, &found)) field = ParseXmlInteger(found.value());
-    };
-    auto flag = [&](const std::string& key, bool& field) {
-        if (attributes.TryGet(key, &found)) field = ParseXmlFlag(found.value());
-    };
     const GameKeys::ImageEntryKeys& keys = GameKeys::ImageEntry();
-    text(keys.uid, img.uid);
-    text(keys.name, img.name);
-    text(keys.subtype, img.subtype);
-    text(keys.image, img.image);
-    integer(keys.frame, img.frame);
-    integer(keys.sequence, img.sequence);
-    integer(keys.z, img.z);
-    integer(keys.minTime, img.min_time);
-    integer(keys.maxTime, img.max_time);
-    flag(keys.animated, img.animated);
-    flag(keys.disabled, img.disabled);
-    flag(keys.visible, img.visible);
-    flag(keys.clickable, img.clickable);
-    flag(keys.isRandom, img.is_random);
-    flag(keys.isRndFirst, img.is_rnd_first);
-    if (attributes.TryGet(keys.layer, &found) && *found.value()) img.layer = LayerFromName(found.value());
+    ReadTextAttribute(attributes, keys.uid, img.uid);
+    ReadTextAttribute(attributes, keys.name, img.name);
+    ReadTextAttribute(attributes, keys.subtype, img.subtype);
+    ReadTextAttribute(attributes, keys.image, img.image);
+    ReadIntegerAttribute(attributes, keys.frame, img.frame);
+    ReadIntegerAttribute(attributes, keys.sequence, img.sequence);
+    ReadIntegerAttribute(attributes, keys.z, img.z);
+    ReadIntegerAttribute(attributes, keys.minTime, img.min_time);
+    ReadIntegerAttribute(attributes, keys.maxTime, img.max_time);
+    ReadFlagAttribute(attributes, keys.animated, img.animated);
+    ReadFlagAttribute(attributes, keys.disabled, img.disabled);
+    ReadFlagAttribute(attributes, keys.visible, img.visible);
+    ReadFlagAttribute(attributes, keys.clickable, img.clickable);
+    ReadFlagAttribute(attributes, keys.isRandom, img.is_random);
+    ReadFlagAttribute(attributes, keys.isRndFirst, img.is_rnd_first);
+    ReadLayerAttribute(attributes, keys.layer, img.layer);
     ReadPointAttribute(attributes, keys.pos, img.pos);
     ReadFloatAttribute(attributes, keys.scaleX, img.scale_x);
     ReadFloatAttribute(attributes, keys.scaleY, img.scale_y);

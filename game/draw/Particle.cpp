@@ -66,6 +66,15 @@ void Particle::Finish()
     Die();
 }
 
+bool Particle::FinishWhenFaded()
+{
+    if (alpha <= 0.0f) {
+        Finish();
+        return true;
+    }
+    return false;
+}
+
 void Particle::StepWobble(float seconds)
 {
     if (wobbleFrequency != 0.0f) wobbleAngle = FastSin(wobbleFrequency * seconds) * wobbleAmplitude;
@@ -102,10 +111,7 @@ void Particle::Update(int32_t dt)
             alpha = float(lifetime - elapsed) / (float(lifetime) * fadeOutShare);
         else
             alpha -= fadeOutSpeed * t;
-        if (alpha <= 0.0f) {
-            Finish();
-            return;
-        }
+        if (FinishWhenFaded()) return;
     } else {
         FadeIn(t);
     }
@@ -208,10 +214,7 @@ void TargetParticle::Update(int32_t dt)
     }
     if (d <= 100.0f) {
         alpha = std::min(alpha, d / 100.0f);
-        if (alpha <= 0.0f) {
-            Finish();
-            return;
-        }
+        if (FinishWhenFaded()) return;
     } else {
         FadeIn(t);
     }

@@ -102,6 +102,8 @@ protected:
     void FadeIn(float t);
     // Dead, invisible, and the death listener told.
     void Finish();
+    // Finish once the alpha has faded to 0 or below; true when it did.
+    bool FinishWhenFaded();
     // Draws the image with scale, rotation and frame at (px, py) with the particle's alpha.
     void DrawImageAt(Graphics& g, float px, float py);
 };

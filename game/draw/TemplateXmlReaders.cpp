@@ -2,6 +2,8 @@
 
 #include "core/XmlAttr.h"
 #include "framework/widgets/NumberText.h"
+#include "game/draw/LayerTables.h"
+#include "script/services/XmlResource.h"
 
 #include <cfloat>
 
@@ -23,6 +25,28 @@ const char* NonEmptyValue(const XmlAttributeDict& attributes, const std::string&
 void CollectXmlAttributes(const pugi::xml_node& element, XmlAttributeDict& attributes)
 {
     for (const pugi::xml_attribute& attribute : element.attributes()) attributes.Insert(attribute.name(), attribute);
+}
+
+void ReadTextAttribute(const XmlAttributeDict& attributes, const std::string& key, std::string& value)
+{
+    if (const char* text = NonEmptyValue(attributes, key)) value = text;
+}
+
+void ReadIntegerAttribute(const XmlAttributeDict& attributes, const std::string& key, int32_t& value)
+{
+    pugi::xml_attribute attribute;
+    if (attributes.TryGet(key, &attribute)) value = ParseXmlInteger(attribute.value());
+}
+
+void ReadFlagAttribute(const XmlAttributeDict& attributes, const std::string& key, bool& value)
+{
+    pugi::xml_attribute attribute;
+    if (attributes.TryGet(key, &attribute)) value = ParseXmlFlag(attribute.value());
+}
+
+void ReadLayerAttribute(const XmlAttributeDict& attributes, const std::string& key, int32_t& value)
+{
+    if (const char* text = NonEmptyValue(attributes, key)) value = LayerFromName(text);
 }
 
 void ReadFloatAttribute(const XmlAttributeDict& attributes, const std::string& key, float& value)

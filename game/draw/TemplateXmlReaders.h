@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace Sexy {
@@ -17,6 +18,19 @@ using XmlAttributeDict = AvHashDict<std::string, pugi::xml_attribute>;
 
 // Every attribute of the element by name; a name met twice keeps its first attribute.
 void CollectXmlAttributes(const pugi::xml_node& element, XmlAttributeDict& attributes);
+
+// When the key is present with a non-empty value: that value. Otherwise the text is left as it was.
+void ReadTextAttribute(const XmlAttributeDict& attributes, const std::string& key, std::string& value);
+
+// When the key is present: ParseXmlInteger of its value. Otherwise the integer is left as it was.
+void ReadIntegerAttribute(const XmlAttributeDict& attributes, const std::string& key, int32_t& value);
+
+// When the key is present: ParseXmlFlag of its value. Otherwise the flag is left as it was.
+void ReadFlagAttribute(const XmlAttributeDict& attributes, const std::string& key, bool& value);
+
+// When the key is present with a non-empty value: the layer of that name (LayerFromName). Otherwise the
+// layer is left as it was.
+void ReadLayerAttribute(const XmlAttributeDict& attributes, const std::string& key, int32_t& value);
 
 // When the key is present with a non-empty value: StringToDouble of it (0 for a malformed number).
 // Otherwise the float is left as it was.

@@ -17,6 +17,7 @@
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/RichText.h"
 #include "script/bridge/ScriptArgs.h"
+#include "script/bridge/ScriptMethod.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpDicts.h"
 #include "script/bridge/TpFields.h"
@@ -97,6 +98,14 @@ Panel* TakePanel(tp_machine* tp, MainWidget* hud)
     return panel;
 }
 
+// The interface (self), then its panel of the class given by the next argument.
+template <class Panel>
+Panel* TakeHudPanel(tp_machine* tp)
+{
+    MainWidget* hud = TakeHud(tp);
+    return TakePanel<Panel>(tp, hud);
+}
+
 SlideWidget* TakeSlide(tp_machine* tp, MainWidget* hud)
 {
     return TakePanel<SlideWidget>(tp, hud);
@@ -139,8 +148,7 @@ bool TakeNonZero(tp_machine* tp)
 template <class Panel, auto Set, auto Take>
 tp_obj UiSetPanel(tp_machine* tp)
 {
-    MainWidget* hud = TakeHud(tp);
-    Panel* panel = TakePanel<Panel>(tp, hud);
+    Panel* panel = TakeHudPanel<Panel>(tp);
     std::invoke(Set, panel, Take(tp));
     return tp_None;
 }
@@ -257,8 +265,7 @@ tp_obj UiGetHeight(tp_machine* tp)
 
 tp_obj UiEnableResUpdates(tp_machine* tp)
 {
-    MainWidget* hud = TakeHud(tp);
-    auto* panel = TakePanel<ResSlide>(tp, hud);
+    auto* panel = TakeHudPanel<ResSlide>(tp);
     // The value is not type-checked: anything but a positive number switches counting off.
     const tp_obj value = tp_next_param(tp);
     panel->countingEnabled = value.type == TP_NUMBER && value.num > 0;
@@ -340,8 +347,7 @@ tp_obj UiStartBlinkingHelp(tp_machine* tp)
 
 tp_obj UiSetTaskImage(tp_machine* tp)
 {
-    MainWidget* hud = TakeHud(tp);
-    TaskSlide* panel = TakePanel<TaskSlide>(tp, hud);
+    TaskSlide* panel = TakeHudPanel<TaskSlide>(tp);
     const AvString image = TakeString(tp);
     const int32_t cel = TakeInt(tp);
     panel->SetTaskImage(image, image.empty() ? 0 : cel);
@@ -350,8 +356,7 @@ tp_obj UiSetTaskImage(tp_machine* tp)
 
 tp_obj UiSetTaskInfo(tp_machine* tp)
 {
-    MainWidget* hud = TakeHud(tp);
-    TaskSlide* panel = TakePanel<TaskSlide>(tp, hud);
+    TaskSlide* panel = TakeHudPanel<TaskSlide>(tp);
     const AvString key = TakeString(tp);
     if (key == "text") {
         panel->SetActionText(TakeString(tp));
@@ -375,8 +380,7 @@ tp_obj UiSetTaskInfo(tp_machine* tp)
 
 tp_obj UiSetUnitInfo(tp_machine* tp)
 {
-    MainWidget* hud = TakeHud(tp);
-    auto* panel = TakePanel<UnitSlide>(tp, hud);
+    auto* panel = TakeHudPanel<UnitSlide>(tp);
     const AvString avatar = TakeString(tp);
     const int32_t cel = TakeInt(tp);
     const AvString uid = TakeString(tp);
@@ -391,8 +395,7 @@ tp_obj UiSetUnitInfo(tp_machine* tp)
 
 tp_obj UiSetBonusInfo(tp_machine* tp)
 {
-    MainWidget* hud = TakeHud(tp);
-    auto* panel = TakePanel<BonusSlide>(tp, hud);
+    auto* panel = TakeHudPanel<BonusSlide>(tp);
     const int32_t icon = TakeInt(tp);
     const std::u16string text = CreateStrFromTP(tp, tp_next_param(tp));
     const AvString signalName = TakeString(tp);
@@ -466,17 +469,10 @@ tp_obj UiGetLocationInfo(tp_machine* tp)
     return tp_make_list_n(tp, 2, values);
 }
 
-template <void (ZonesWatcher::*Change)(const AvString&, int, int, int, int)>
-tp_obj UiMoveZone(tp_machine* tp)
+// The interface's watcher of the map's move zones, for the zone methods (name, x, y, width, height).
+ZonesWatcher* TakeZonesWatcher(tp_machine* tp)
 {
-    MainWidget* hud = TakeHud(tp);
-    const AvString name = TakeString(tp);
-    const int32_t x = TakeInt(tp);
-    const int32_t y = TakeInt(tp);
-    const int32_t w = TakeInt(tp);
-    const int32_t h = TakeInt(tp);
-    (hud->GetZonesWatcher().*Change)(name, x, y, w, h);
-    return tp_None;
+    return &TakeHud(tp)->GetZonesWatcher();
 }
 
 tp_obj UiShowTips(tp_machine* tp)
@@ -567,8 +563,7 @@ tp_obj UiIsInventoryExtraShown(tp_machine* tp)
 
 tp_obj UiSetFaceBarInfo(tp_machine* tp)
 {
-    MainWidget* hud = TakeHud(tp);
-    auto* panel = TakePanel<FaceBar>(tp, hud);
+    auto* panel = TakeHudPanel<FaceBar>(tp);
     const std::string spec = TakeString(tp).c_str();
     const AvString uid = TakeString(tp);
     const bool flag = ScriptArgs::HasMore(tp) ? TakeFlag(tp) : false;
@@ -652,8 +647,10 @@ tp_obj MainWidget::RegisterScriptClass(tp_machine* tp)
         {"GetTaskSlotExtraInfo", &UiGetTaskSlotExtraInfo},
         {"GetLocationInfo", &UiGetLocationInfo},
         {"GetLevelIndex", &UiGetLocationInfo},
-        {"AddMoveZone", &UiMoveZone<&ZonesWatcher::AddMoveZone>},
-        {"ReplaceMoveZone", &UiMoveZone<&ZonesWatcher::ReplaceMoveZone>},
+        {"AddMoveZone",
+         &ScriptMethod<TakeZonesWatcher, &ZonesWatcher::AddMoveZone, TakeString, TakeInt, TakeInt, TakeInt, TakeInt>},
+        {"ReplaceMoveZone", &ScriptMethod<TakeZonesWatcher, &ZonesWatcher::ReplaceMoveZone, TakeString, TakeInt,
+                                          TakeInt, TakeInt, TakeInt>},
         {"ShowTips", &UiShowTips},
         {"HideTips", &UiHideTips},
         {"HidePopup", &UiHidePopup},

@@ -19,6 +19,7 @@
 #include "script/bridge/TpFields.h"
 #include "script/bridge/TpShapes.h"
 #include "script/bridge/TpStrings.h"
+#include "script/lib/Builtins.h"
 #include "script/lib/NPlayer.h"
 #include "script/services/AvFSM.h"
 #include "script/services/NSignalsSystem.h"
@@ -202,11 +203,29 @@ tp_obj ItemIsPassable(tp_machine* tp)
     return Flag(item->HasAccess() && !item->partlyInFog);
 }
 
-tp_obj ItemPlaySound(tp_machine* tp)
+void PlayOnce(NPlayer& player, const AvString& name)
+{
+    player.PlaySound(name);
+}
+
+void PlayCycled(NPlayer& player, const AvString& name)
+{
+    player.PlaySoundCycled(name, 1);
+}
+
+void StopCycled(NPlayer& player, const AvString& name)
+{
+    player.StopSoundCycled(name);
+}
+
+// (item, sound name): the player's call with the name, made only when the item is heard: when it stands
+// on the shown location (and, where the sound needs it, in the window).
+template <bool NeedsWindow, void (*Play)(NPlayer&, const AvString&)>
+tp_obj ItemSound(tp_machine* tp)
 {
     const yasper::ptr<CoreItem> item = TakeItem(tp);
     const AvString name = TakeString(tp);
-    if (item->inWindow && IsOnCurrentLocation(*item)) NPlayer::Instance()->PlaySound(name);
+    if ((!NeedsWindow || item->inWindow) && IsOnCurrentLocation(*item)) Play(*NPlayer::Instance(), name);
     return tp_None;
 }
 
@@ -220,30 +239,6 @@ tp_obj ItemPlaySoundRandom(tp_machine* tp)
     const int32_t index = count == 1 ? 0 : RandomInt(0, count - 1);
     const AvString name = TpToAvString(tp_type(tp, TP_STRING, tp_list_get(tp, names, index)));
     NPlayer::Instance()->PlaySound(name);
-    return tp_None;
-}
-
-tp_obj ItemPlaySoundG(tp_machine* tp)
-{
-    const yasper::ptr<CoreItem> item = TakeItem(tp);
-    const AvString name = TakeString(tp);
-    if (IsOnCurrentLocation(*item)) NPlayer::Instance()->PlaySound(name);
-    return tp_None;
-}
-
-tp_obj ItemPlaySoundCycledG(tp_machine* tp)
-{
-    const yasper::ptr<CoreItem> item = TakeItem(tp);
-    const AvString name = TakeString(tp);
-    if (IsOnCurrentLocation(*item)) NPlayer::Instance()->PlaySoundCycled(name, 1);
-    return tp_None;
-}
-
-tp_obj ItemStopSoundCycled(tp_machine* tp)
-{
-    const yasper::ptr<CoreItem> item = TakeItem(tp);
-    const AvString name = TakeString(tp);
-    if (IsOnCurrentLocation(*item)) NPlayer::Instance()->StopSoundCycled(name);
     return tp_None;
 }
 
@@ -320,11 +315,11 @@ const ScriptMethodTable& BaseElementScriptMethods()
         {"IsCellPassable", ItemIsCellPassable},
         {"IsTeleportCellPassable", ItemIsTeleportCellPassable},
         {"IsPassable", ItemIsPassable},
-        {"PlaySound", ItemPlaySound},
+        {"PlaySound", ItemSound<true, PlayOnce>},
         {"PlaySoundRandom", ItemPlaySoundRandom},
-        {"PlaySoundG", ItemPlaySoundG},
-        {"PlaySoundCycledG", ItemPlaySoundCycledG},
-        {"StopSoundCycled", ItemStopSoundCycled},
+        {"PlaySoundG", ItemSound<false, PlayOnce>},
+        {"PlaySoundCycledG", ItemSound<false, PlayCycled>},
+        {"StopSoundCycled", ItemSound<false, StopCycled>},
         {"GetAnimationTime", ItemGetAnimationTime},
         {"ShowPopupMenu", ItemShowPopupMenu},
         {"SetAccessible", ItemSetAccessible},
@@ -339,6 +334,17 @@ void AddBaseElementMethods(tp_machine* tp, tp_obj cls)
 {
     const ScriptMethodTable& methods = BaseElementScriptMethods();
     TpSetFuncs(tp, cls, methods.data(), methods.size());
+}
+
+tp_obj MakeItemScriptClass(tp_machine* tp, tp_native_fn init, const ScriptMethodTable* own)
+{
+    const tp_obj cls = tp_make_object(tp);
+    TpRootGuard keep(tp, cls);
+    TpSetFunc(tp, cls, "__init__", init);
+    AddBaseElementMethods(tp, cls);
+    CoreItem::RegisterScriptMethods(tp, cls);
+    if (own) TpSetFuncs(tp, cls, own->data(), own->size());
+    return cls;
 }
 
 void BindElementScriptObject(tp_machine* tp, tp_obj self)

@@ -25,6 +25,10 @@ const ScriptMethodTable& BaseElementScriptMethods();
 // Puts the methods into the class dictionary (TpSetFunc, in table order).
 void AddBaseElementMethods(tinypy::tp_machine* tp, tinypy::tp_obj cls);
 
+// A kind's class built as above: "__init__" (init, InitWithCDataThen with the kind's bind step), the base
+// element's methods, the core item's, then the kind's own methods (own, none for the other items).
+tinypy::tp_obj MakeItemScriptClass(tinypy::tp_machine* tp, tinypy::tp_native_fn init, const ScriptMethodTable* own);
+
 // The completion step of a map item's "__init__", once self["cdata"] holds the item: creates self's
 // members "Drawer", "Signals" and "FSM" as new instances of "Drawer_class", "Signals_class" and
 // "FSM_class", makes self the twin of the item's script handle, and points the three members at the

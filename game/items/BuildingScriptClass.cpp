@@ -269,14 +269,7 @@ const ScriptMethodTable& BuildingScriptMethods()
 
 tp_obj Building::RegisterScriptClass(tp_machine* tp)
 {
-    const tp_obj cls = tp_make_object(tp);
-    TpRootGuard keep(tp, cls);
-    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindBuildingScriptObject>);
-    AddBaseElementMethods(tp, cls);
-    CoreItem::RegisterScriptMethods(tp, cls);
-    const ScriptMethodTable& methods = BuildingScriptMethods();
-    TpSetFuncs(tp, cls, methods.data(), methods.size());
-    return cls;
+    return MakeItemScriptClass(tp, &InitWithCDataThen<&BindBuildingScriptObject>, &BuildingScriptMethods());
 }
 
 }  // namespace Sexy

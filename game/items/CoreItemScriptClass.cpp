@@ -43,49 +43,57 @@ yasper::ptr<ItemTemplate> FindTemplate(const std::string& name)
     return reader.IsValid() ? reader->GetTemplate(name) : yasper::ptr<ItemTemplate>();
 }
 
-tp_obj ItemHasAttr(tp_machine* tp)
+// The item, the attribute name and the item's variant that most attribute readers begin with.
+struct AttrCall {
+    yasper::ptr<CoreItem> item;
+    std::string name;
+    NVariant& variant;
+};
+
+AttrCall TakeAttrCall(tp_machine* tp)
 {
     const yasper::ptr<CoreItem> item = TakeItem(tp);
     const std::string name = TakeString(tp);
-    return Flag(VariantOf(tp, item).HasAttr(name));
+    return AttrCall{item, name, VariantOf(tp, item)};
+}
+
+tp_obj ItemHasAttr(tp_machine* tp)
+{
+    const AttrCall call = TakeAttrCall(tp);
+    return Flag(call.variant.HasAttr(call.name));
 }
 
 tp_obj ItemGetAttrStr(tp_machine* tp)
 {
-    const yasper::ptr<CoreItem> item = TakeItem(tp);
-    const std::string name = TakeString(tp);
-    NVariant& variant = VariantOf(tp, item);
+    const AttrCall call = TakeAttrCall(tp);
     if (tp_params_left(tp) > 0) {
         const std::string fallback = TakeString(tp);
-        return StdStringToTp(tp, variant.HasAttr(name) ? std::string(variant.GetAttrStr(name)) : fallback);
+        return StdStringToTp(tp, call.variant.HasAttr(call.name) ? std::string(call.variant.GetAttrStr(call.name))
+                                                                 : fallback);
     }
-    return StdStringToTp(tp, variant.GetAttrStr(name));
+    return StdStringToTp(tp, call.variant.GetAttrStr(call.name));
 }
 
 tp_obj ItemGetAttrInt(tp_machine* tp)
 {
-    const yasper::ptr<CoreItem> item = TakeItem(tp);
-    const std::string name = TakeString(tp);
-    NVariant& variant = VariantOf(tp, item);
+    const AttrCall call = TakeAttrCall(tp);
     if (tp_params_left(tp) > 0) {
         const int32_t fallback = TakeInt(tp);
-        return tp_number(variant.HasAttr(name) ? variant.GetAttrInt(name) : fallback);
+        return tp_number(call.variant.HasAttr(call.name) ? call.variant.GetAttrInt(call.name) : fallback);
     }
-    return tp_number(variant.GetAttrInt(name));
+    return tp_number(call.variant.GetAttrInt(call.name));
 }
 
 tp_obj ItemGetAttrBool(tp_machine* tp)
 {
-    const yasper::ptr<CoreItem> item = TakeItem(tp);
-    const std::string name = TakeString(tp);
-    return Flag(VariantOf(tp, item).GetAttrBool(name));
+    const AttrCall call = TakeAttrCall(tp);
+    return Flag(call.variant.GetAttrBool(call.name));
 }
 
 tp_obj ItemGetAttrCell(tp_machine* tp)
 {
-    const yasper::ptr<CoreItem> item = TakeItem(tp);
-    const std::string name = TakeString(tp);
-    const NCell cell = VariantOf(tp, item).GetAttrCell(name);
+    const AttrCall call = TakeAttrCall(tp);
+    const NCell cell = call.variant.GetAttrCell(call.name);
     return CreateTPCell(tp, cell.row, cell.col);
 }
 
@@ -93,24 +101,22 @@ tp_obj ItemGetAttrCell(tp_machine* tp)
 // an odd row moves one column further right.
 tp_obj ItemGetAttrCellFixed(tp_machine* tp)
 {
-    const yasper::ptr<CoreItem> item = TakeItem(tp);
-    const std::string name = TakeString(tp);
-    const NCell offset = VariantOf(tp, item).GetAttrCell(name);
-    return CreateTPCell(tp, item->row + offset.row, item->col + offset.col + (offset.row & item->row & 1));
+    const AttrCall call = TakeAttrCall(tp);
+    const NCell offset = call.variant.GetAttrCell(call.name);
+    return CreateTPCell(tp, call.item->row + offset.row,
+                        call.item->col + offset.col + (offset.row & call.item->row & 1));
 }
 
 tp_obj ItemGetAttrPoint(tp_machine* tp)
 {
-    const yasper::ptr<CoreItem> item = TakeItem(tp);
-    const std::string name = TakeString(tp);
-    return CreateTPPoint(tp, VariantOf(tp, item).GetAttrPoint(name));
+    const AttrCall call = TakeAttrCall(tp);
+    return CreateTPPoint(tp, call.variant.GetAttrPoint(call.name));
 }
 
 tp_obj ItemGetAttrRect(tp_machine* tp)
 {
-    const yasper::ptr<CoreItem> item = TakeItem(tp);
-    const std::string name = TakeString(tp);
-    return CreateTPRect(tp, VariantOf(tp, item).GetAttrRect(name));
+    const AttrCall call = TakeAttrCall(tp);
+    return CreateTPRect(tp, call.variant.GetAttrRect(call.name));
 }
 
 tp_obj ItemAddFogCircle(tp_machine* tp)

@@ -14,12 +14,7 @@ using namespace tinypy;
 
 tp_obj DifferentItem::RegisterScriptClass(tp_machine* tp)
 {
-    const tp_obj cls = tp_make_object(tp);
-    TpRootGuard keep(tp, cls);
-    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindOtherItemScriptObject>);
-    AddBaseElementMethods(tp, cls);
-    CoreItem::RegisterScriptMethods(tp, cls);
-    return cls;
+    return MakeItemScriptClass(tp, &InitWithCDataThen<&BindOtherItemScriptObject>, nullptr);
 }
 
 }  // namespace Sexy

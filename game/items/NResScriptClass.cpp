@@ -6,6 +6,7 @@
 
 #include "script/bridge/NVm.h"
 #include "script/bridge/NativeWrap.h"
+#include "script/bridge/ScriptMethod.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpStrings.h"
 #include "script/lib/Builtins.h"
@@ -49,24 +50,10 @@ tp_obj Flag(bool value)
     return tp_number(value ? 1 : 0);
 }
 
-tp_obj ResGet(tp_machine* tp)
-{
-    const yasper::ptr<NRes> bag = TakeBag(tp);
-    return tp_number(bag->GetValue(TakeName(tp)));
-}
-
 tp_obj ResHas(tp_machine* tp)
 {
     const yasper::ptr<NRes> bag = TakeBag(tp);
     return Flag(bag->GetValue(TakeName(tp)) >= 1);
-}
-
-tp_obj ResSet(tp_machine* tp)
-{
-    const yasper::ptr<NRes> bag = TakeBag(tp);
-    const std::string name = TakeName(tp);
-    bag->SetValue(name, TakeInt(tp));
-    return tp_None;
 }
 
 tp_obj ResGetSingleName(tp_machine* tp)
@@ -80,27 +67,9 @@ tp_obj ResGetSingleValue(tp_machine* tp)
     return tp_number(bag->GetValue(bag->GetSingleName()));
 }
 
-tp_obj ResMultiplyValues(tp_machine* tp)
-{
-    const yasper::ptr<NRes> bag = TakeBag(tp);
-    bag->MultiplyValues(TakeInt(tp));
-    return tp_None;
-}
-
 tp_obj ResEmpty(tp_machine* tp)
 {
     return Flag(TakeBag(tp)->SumOfValues() == 0);
-}
-
-tp_obj ResMainResEmpty(tp_machine* tp)
-{
-    return Flag(TakeBag(tp)->IsMainEmpty());
-}
-
-tp_obj ResFixFood(tp_machine* tp)
-{
-    TakeBag(tp)->FixFood();
-    return tp_None;
 }
 
 tp_obj ResClone(tp_machine* tp)
@@ -124,15 +93,15 @@ tp_obj NRes::RegisterScriptClass(tp_machine* tp)
 {
     const tp_obj cls = tp_make_object(tp);
     TpSetFunc(tp, cls, "__init__", &InitWithCData);
-    TpSetFunc(tp, cls, "Get", ResGet);
+    TpSetFunc(tp, cls, "Get", ScriptMethod<TakeBag, &NRes::GetValue, TakeName>);
     TpSetFunc(tp, cls, "Has", ResHas);
-    TpSetFunc(tp, cls, "Set", ResSet);
+    TpSetFunc(tp, cls, "Set", ScriptMethod<TakeBag, &NRes::SetValue, TakeName, TakeInt>);
     TpSetFunc(tp, cls, "GetSingleName", ResGetSingleName);
     TpSetFunc(tp, cls, "GetSingleValue", ResGetSingleValue);
-    TpSetFunc(tp, cls, "MultiplyValues", ResMultiplyValues);
+    TpSetFunc(tp, cls, "MultiplyValues", ScriptMethod<TakeBag, &NRes::MultiplyValues, TakeInt>);
     TpSetFunc(tp, cls, "Empty", ResEmpty);
-    TpSetFunc(tp, cls, "MainResEmpty", ResMainResEmpty);
-    TpSetFunc(tp, cls, "FixFood", ResFixFood);
+    TpSetFunc(tp, cls, "MainResEmpty", ScriptMethod<TakeBag, &NRes::IsMainEmpty>);
+    TpSetFunc(tp, cls, "FixFood", ScriptMethod<TakeBag, &NRes::FixFood>);
     TpSetFunc(tp, cls, "Clone", ResClone);
     TpSetFunc(tp, cls, "GetNotEnoughRes", ResGetNotEnoughRes);
     return cls;

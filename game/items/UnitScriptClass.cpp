@@ -186,14 +186,7 @@ const ScriptMethodTable& UnitScriptMethods()
 
 tp_obj Unit::RegisterScriptClass(tp_machine* tp)
 {
-    const tp_obj cls = tp_make_object(tp);
-    TpRootGuard keep(tp, cls);
-    TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&BindUnitScriptObject>);
-    AddBaseElementMethods(tp, cls);
-    CoreItem::RegisterScriptMethods(tp, cls);
-    const ScriptMethodTable& methods = UnitScriptMethods();
-    TpSetFuncs(tp, cls, methods.data(), methods.size());
-    return cls;
+    return MakeItemScriptClass(tp, &InitWithCDataThen<&BindUnitScriptObject>, &UnitScriptMethods());
 }
 
 }  // namespace Sexy

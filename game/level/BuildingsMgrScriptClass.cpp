@@ -16,6 +16,7 @@
 #include "game/map/PassMap.h"
 #include "script/bridge/NativeWrap.h"
 #include "script/bridge/ScriptArgs.h"
+#include "script/bridge/ScriptMethod.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpLists.h"
 #include "script/bridge/TpShapes.h"
@@ -83,6 +84,21 @@ bool TakeOptionalTruth(tp_machine* tp, bool otherwise)
     return ScriptArgs::HasMore(tp) ? ScriptArgs::TakeTruth(tp) : otherwise;
 }
 
+// A method that reads the manager, then its arguments by the readers, and calls the member function.
+template <auto Method, auto... Take>
+constexpr auto ManagerMethod = &ScriptMethod<TakeSelf, Method, Take...>;
+
+// (self, name, subtype): a question about the map places of the running board; false without one.
+template <bool (LevelBoard::*Ask)(const AvString&, const AvString&)>
+tp_obj AskBoardPlaces(tp_machine* tp)
+{
+    tp_next_param(tp);
+    const AvString name = TakeString(tp);
+    const AvString subtype = TakeString(tp);
+    LevelBoard* board = RunningBoard();
+    return Flag(board && (board->*Ask)(name, subtype));
+}
+
 // Name and location, then a question to the location's cluster.
 template <bool (PriorityCluster::*Ask)(const AvString&)>
 tp_obj AskCluster(tp_machine* tp)
@@ -136,12 +152,6 @@ tp_obj CanAnythingToBuild(tp_machine* tp)
     return Flag(TakeSelf(tp)->GetLevelPriorityCluster()->HasAffordable());
 }
 
-tp_obj HasEnoughBuilders(tp_machine* tp)
-{
-    BuildingsMgr* manager = TakeSelf(tp);
-    return Flag(manager->HasEnoughBuilders(TakeString(tp)));
-}
-
 tp_obj AddRepaired(tp_machine* tp)
 {
     BuildingsMgr* manager = TakeSelf(tp);
@@ -153,13 +163,6 @@ tp_obj AddRepaired(tp_machine* tp)
     for (const auto& entry : clusters)
         if (entry.second.IsValid() && entry.second->ApplyRepaired(name, variant)) any = true;
     if (any) manager->RequestRefresh();
-    return tp_None;
-}
-
-tp_obj EnableShopBuildings(tp_machine* tp)
-{
-    BuildingsMgr* manager = TakeSelf(tp);
-    manager->EnableShopBuildings(ScriptArgs::TakeTruth(tp));
     return tp_None;
 }
 
@@ -250,28 +253,6 @@ tp_obj HasPriorities(tp_machine* tp)
     return Flag(ClusterOf(manager, TakeInt(tp))->HasActiveEntries());
 }
 
-tp_obj AddBuildTemplate(tp_machine* tp)
-{
-    BuildingsMgr* manager = TakeSelf(tp);
-    manager->AddBuildTemplate(TakeString(tp));
-    return tp_None;
-}
-
-tp_obj RemoveBuildTemplate(tp_machine* tp)
-{
-    BuildingsMgr* manager = TakeSelf(tp);
-    manager->RemoveBuildTemplate(TakeString(tp));
-    return tp_None;
-}
-
-tp_obj SuspendBuildTemplate(tp_machine* tp)
-{
-    BuildingsMgr* manager = TakeSelf(tp);
-    const AvString name = TakeString(tp);
-    manager->SuspendBuildTemplate(name, ScriptArgs::TakeTruth(tp));
-    return tp_None;
-}
-
 tp_obj GetBuildTaskTemplate(tp_machine* tp)
 {
     BuildingsMgr* manager = TakeSelf(tp);
@@ -355,20 +336,12 @@ tp_obj ScriptHasActiveBuilding(tp_machine* tp)
 
 tp_obj ScriptHasActiveMapPlaces(tp_machine* tp)
 {
-    tp_next_param(tp);
-    const AvString name = TakeString(tp);
-    const AvString subtype = TakeString(tp);
-    LevelBoard* board = RunningBoard();
-    return Flag(board && board->HasActiveMapPlaces(name, subtype));
+    return AskBoardPlaces<&LevelBoard::HasActiveMapPlaces>(tp);
 }
 
 tp_obj ScriptHasOnlyDeactivatedMapPlaces(tp_machine* tp)
 {
-    tp_next_param(tp);
-    const AvString name = TakeString(tp);
-    const AvString subtype = TakeString(tp);
-    LevelBoard* board = RunningBoard();
-    return Flag(board && board->HasOnlyDeactivatedMapPlaces(name, subtype));
+    return AskBoardPlaces<&LevelBoard::HasOnlyDeactivatedMapPlaces>(tp);
 }
 
 tp_obj ScriptGetTemplateRes(tp_machine* tp)
@@ -394,13 +367,13 @@ void AddOwnFunctions(tp_machine* tp, tp_obj cls)
         {"RemoveItemFromArray", &RemoveItemFromArray},
         {"GetBuildableList", &GetBuildableList},
         {"CanAnythingToBuild", &CanAnythingToBuild},
-        {"HasEnoughBuilders", &HasEnoughBuilders},
+        {"HasEnoughBuilders", ManagerMethod<&BuildingsMgr::HasEnoughBuilders, TakeString>},
         {"HasActiveMapPlaces", &ScriptHasActiveMapPlaces},
         {"HasGranite", &ScriptHasGranite},
         {"HasActiveBuilding", &ScriptHasActiveBuilding},
         {"HasOnlyDeactivatedMapPlaces", &ScriptHasOnlyDeactivatedMapPlaces},
         {"AddRepaired", &AddRepaired},
-        {"EnableShopBuildings", &EnableShopBuildings},
+        {"EnableShopBuildings", ManagerMethod<&BuildingsMgr::EnableShopBuildings, ScriptArgs::TakeTruth>},
         {"CanBeBuilded", &AskCluster<&PriorityCluster::IsBuildable>},
         {"GetBuildingCost", &GetBuildingCost},
         {"GetMaxBuildingVariant", &GetMaxBuildingVariant},
@@ -417,9 +390,9 @@ void AddOwnFunctions(tp_machine* tp, tp_obj cls)
         {"CanBuildPriority", &AskCluster<&PriorityCluster::CanBuildPriority>},
         {"HasPriorities", &HasPriorities},
         {"GetTemplateRes", &ScriptGetTemplateRes},
-        {"AddBuildTemplate", &AddBuildTemplate},
-        {"RemoveBuildTemplate", &RemoveBuildTemplate},
-        {"SuspendBuildTemplate", &SuspendBuildTemplate},
+        {"AddBuildTemplate", ManagerMethod<&BuildingsMgr::AddBuildTemplate, TakeString>},
+        {"RemoveBuildTemplate", ManagerMethod<&BuildingsMgr::RemoveBuildTemplate, TakeString>},
+        {"SuspendBuildTemplate", ManagerMethod<&BuildingsMgr::SuspendBuildTemplate, TakeString, ScriptArgs::TakeTruth>},
         {"GetBuildTaskTemplate", &GetBuildTaskTemplate},
         {"IsBuildingDeclaredForLevel", &IsBuildingDeclaredForLevel},
         {"TransferUnit", &TransferUnit},

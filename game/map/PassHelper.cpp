@@ -31,11 +31,7 @@ PassHelper::~PassHelper() = default;
 
 void PassHelper::Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvArray<MapCell*>* newCells)
 {
-    mRows = newRows;
-    mColumns = newColumns;
-    mMap = newMap;
-    mCells = newCells;
-    ResetWaves();
+    SetGrid(newRows, newColumns, newMap, newCells);
     mStepResults.clear();
     mFreeFound.clear();
     mRegionCells.clear();
@@ -43,17 +39,6 @@ void PassHelper::Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvA
     mFoundItems.clear();
     mMaxDistance = -1;
     mFogBlocks = true;
-}
-
-void PassHelper::ResetTags()
-{
-    for (MapCell* cell : *mCells) cell->waveDistance = 0;
-}
-
-void PassHelper::ResetWaves()
-{
-    mWaveNext.clear();
-    mWaveDone.clear();
 }
 
 bool PassHelper::IsFogged(const MapCell* cell) const
@@ -99,6 +84,17 @@ void PassHelper::RunRegionWaves()
     }
 }
 
+void PassHelper::FloodRegion(MapCell* start)
+{
+    mRegionCells.clear();
+    mBorderCells.clear();
+    ResetWaves();
+    mFogBlocks = true;
+    mMaxDistance = -1;
+    VisitRegion(start, 1);
+    RunRegionWaves();
+}
+
 void PassHelper::MarkRegion()
 {
     if (mTouchedAccessible) {
@@ -123,13 +119,7 @@ void PassHelper::OpenRegion(MapCell* start)
     mBoatMode = false;
     mTouchedAccessible = mRegionItem.IsValid();
     mTouchedGeneral = false;
-    mRegionCells.clear();
-    mBorderCells.clear();
-    ResetWaves();
-    mFogBlocks = true;
-    mMaxDistance = -1;
-    VisitRegion(start, 1);
-    RunRegionWaves();
+    FloodRegion(start);
     MarkRegion();
 }
 
@@ -188,19 +178,32 @@ void PassHelper::CheckGeneralAccess(bool useGiven, int32_t row, int32_t col)
     start->generalAccessible = true;
     mTouchedGeneral = false;
     mTouchedAccessible = false;
-    mRegionCells.clear();
-    mBorderCells.clear();
-    ResetWaves();
-    mFogBlocks = true;
-    mMaxDistance = -1;
-    VisitRegion(start, 1);
-    RunRegionWaves();
+    FloodRegion(start);
     if (mTouchedGeneral) {
         for (MapCell* cell : mRegionCells) cell->generalAccessible = true;
         for (MapCell* cell : mBorderCells)
             if (cell->owner.IsValid()) cell->owner->SetGeneralAccessible(true);
     }
     mBoatMode = false;
+}
+
+template <typename Visit>
+void PassHelper::SpreadStepWave(MapCell* start, const Visit& visit)
+{
+    visit(start, 1);
+    while (!mWaveNext.empty()) {
+        std::swap(mWaveNext, mWaveDone);
+        mWaveNext.clear();
+        for (MapCell* cell : mWaveDone) {
+            const int32_t d = cell->waveDistance;
+            for (int32_t k = 0; k < kLinkCount; ++k) {
+                MapCell* neighbour = cell->neighbours[k];
+                if (!neighbour || neighbour->waveDistance != 0) continue;
+                const int32_t step = d + ((k & 1) ? kEdgeStep : kCornerStep);
+                if (mMaxDistance < 0 || step < mMaxDistance) visit(neighbour, step);
+            }
+        }
+    }
 }
 
 // ---- nearest free cell ----
@@ -231,20 +234,7 @@ bool PassHelper::FindNearestFreePath(int32_t row, int32_t col, const yasper::ptr
         cell->waveDistance = d;
         mWaveNext.push_back(cell);
     };
-    visit(mMap->GetCell(row, col), 1);
-    while (!mWaveNext.empty()) {
-        std::swap(mWaveNext, mWaveDone);
-        mWaveNext.clear();
-        for (MapCell* cell : mWaveDone) {
-            const int32_t d = cell->waveDistance;
-            for (int32_t k = 0; k < kLinkCount; ++k) {
-                MapCell* neighbour = cell->neighbours[k];
-                if (!neighbour || neighbour->waveDistance != 0) continue;
-                const int32_t step = d + ((k & 1) ? kEdgeStep : kCornerStep);
-                if (mMaxDistance < 0 || step < mMaxDistance) visit(neighbour, step);
-            }
-        }
-    }
+    SpreadStepWave(mMap->GetCell(row, col), visit);
     if (mFreeFound.empty()) return false;
     std::stable_sort(mFreeFound.begin(), mFreeFound.end(),
                      [](const MapCell* a, const MapCell* b) { return a->waveDistance < b->waveDistance; });
@@ -306,20 +296,7 @@ bool PassHelper::NearestOf(const AvArray<NCell>& candidates, int32_t* index, int
             cell->waveDistance = d;
             mWaveNext.push_back(cell);
         };
-        visit(mMap->GetCell(row, col), 1);
-        while (!mWaveNext.empty()) {
-            std::swap(mWaveNext, mWaveDone);
-            mWaveNext.clear();
-            for (MapCell* cell : mWaveDone) {
-                const int32_t d = cell->waveDistance;
-                for (int32_t k = 0; k < kLinkCount; ++k) {
-                    MapCell* neighbour = cell->neighbours[k];
-                    if (!neighbour || neighbour->waveDistance != 0) continue;
-                    const int32_t step = d + ((k & 1) ? kEdgeStep : kCornerStep);
-                    if (mMaxDistance < 0 || step < mMaxDistance) visit(neighbour, step);
-                }
-            }
-        }
+        SpreadStepWave(mMap->GetCell(row, col), visit);
     }
     mNearestItem = yasper::ptr<CoreItem>();
     int32_t best = -1;

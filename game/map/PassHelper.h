@@ -7,6 +7,7 @@
 #include "core/AvArray.h"
 #include "core/AvHashDict.h"
 #include "core/NCell.h"
+#include "game/map/WaveSearch.h"
 #include "platform/yasper.h"
 
 #include <cstdint>
@@ -19,12 +20,10 @@ class MapCell;
 class MapPath;
 class PassMap;
 
-class PassHelper {
+class PassHelper : public WaveSearch {
 public:
     PassHelper();
     virtual ~PassHelper();
-    PassHelper(const PassHelper&) = delete;
-    PassHelper& operator=(const PassHelper&) = delete;
 
     // Points the helper at a new grid and resets its scratch values.
     void Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvArray<MapCell*>* newCells);
@@ -51,22 +50,21 @@ public:
                            const yasper::ptr<CoreItem>& item, int32_t row, int32_t col);
 
 private:
-    void ResetTags();
-    void ResetWaves();
     bool IsFogged(const MapCell* cell) const;
     bool VisitRegion(MapCell* cell, int32_t d);
     void RunRegionWaves();
+    // Floods the region of the start cell afresh (its cells and the closed cells around it), fog closing
+    // cells and no distance limit.
+    void FloodRegion(MapCell* start);
     void MarkRegion();
+    // Spreads a wave from the start cell over all eight links, an edge step costing 100 and a corner step
+    // 141; visit(cell, distance) tags each cell reached and queues those the wave goes on through. A step
+    // that would reach mMaxDistance (when set) is not taken; visit may lower it as it finds targets.
+    template <typename Visit>
+    void SpreadStepWave(MapCell* start, const Visit& visit);
 
-    AvArray<MapCell*> mWaveNext;
-    AvArray<MapCell*> mWaveDone;
-    int32_t mColumns = 0;
-    int32_t mRows = 0;
-    int32_t mMaxDistance = -1;
     int32_t mMinDistance = 0;
     yasper::ptr<CoreItem> mNearestItem;
-    PassMap* mMap = nullptr;
-    AvArray<MapCell*>* mCells = nullptr;
     AvArray<MapCell*> mStepResults;
     bool mFogBlocks = true;
     AvArray<yasper::ptr<CoreItem>> mFoundItems;  // in the order found, each once

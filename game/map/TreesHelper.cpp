@@ -13,12 +13,7 @@ TreesHelper::~TreesHelper() = default;
 
 void TreesHelper::Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvArray<MapCell*>* newCells)
 {
-    mRows = newRows;
-    mColumns = newColumns;
-    mMap = newMap;
-    mCells = newCells;
-    mWaveNext.clear();
-    mWaveDone.clear();
+    SetGrid(newRows, newColumns, newMap, newCells);
     mFound.clear();
 }
 
@@ -66,9 +61,8 @@ void TreesHelper::Visit(MapCell* cell, int32_t d)
 
 void TreesHelper::Search(int32_t row, int32_t col)
 {
-    mWaveNext.clear();
-    mWaveDone.clear();
-    for (MapCell* cell : *mCells) cell->waveDistance = 0;
+    ResetWaves();
+    ResetTags();
     if (!mMap->IsValidCell(row, col)) return;
     Visit(mMap->GetCell(row, col), 1);
     while (!mWaveNext.empty()) {
@@ -87,11 +81,10 @@ void TreesHelper::Search(int32_t row, int32_t col)
     }
 }
 
-void TreesHelper::ItemsInRadius(int32_t newRadius, const AvString& subtype, bool ignore,
-                                AvArray<yasper::ptr<CoreItem>>* out, const yasper::ptr<CoreItem>& excluded, int32_t row,
-                                int32_t col)
+void TreesHelper::SearchAround(bool stopAtFirst, int32_t newRadius, const AvString& subtype, bool ignore,
+                               const yasper::ptr<CoreItem>& excluded, int32_t row, int32_t col)
 {
-    mStopAtFirst = false;
+    mStopAtFirst = stopAtFirst;
     mRadius = newRadius;
     mSubtypeName = subtype;
     mIgnoreFog = ignore;
@@ -101,27 +94,29 @@ void TreesHelper::ItemsInRadius(int32_t newRadius, const AvString& subtype, bool
     mMaxDistance = -1;
     mFound.clear();
     Search(row, col);
-    out->AssignArray(mFound);
+}
+
+void TreesHelper::ForgetSearch()
+{
     mFound.clear();
     mExcludedItem = yasper::ptr<CoreItem>();
+}
+
+void TreesHelper::ItemsInRadius(int32_t newRadius, const AvString& subtype, bool ignore,
+                                AvArray<yasper::ptr<CoreItem>>* out, const yasper::ptr<CoreItem>& excluded, int32_t row,
+                                int32_t col)
+{
+    SearchAround(false, newRadius, subtype, ignore, excluded, row, col);
+    out->AssignArray(mFound);
+    ForgetSearch();
 }
 
 bool TreesHelper::AnyItemInRadius(int32_t newRadius, const AvString& subtype, bool ignore,
                                   const yasper::ptr<CoreItem>& excluded, int32_t row, int32_t col)
 {
-    mStopAtFirst = true;
-    mRadius = newRadius;
-    mSubtypeName = subtype;
-    mIgnoreFog = ignore;
-    mExcludedItem = excluded;
-    mCentreRow = row;
-    mCentreCol = col;
-    mMaxDistance = -1;
-    mFound.clear();
-    Search(row, col);
+    SearchAround(true, newRadius, subtype, ignore, excluded, row, col);
     const bool any = !mFound.empty();
-    mFound.clear();
-    mExcludedItem = yasper::ptr<CoreItem>();
+    ForgetSearch();
     return any;
 }
 

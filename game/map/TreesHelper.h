@@ -5,6 +5,7 @@
 
 #include "core/AvArray.h"
 #include "core/AvString.h"
+#include "game/map/WaveSearch.h"
 #include "platform/yasper.h"
 
 #include <cstdint>
@@ -15,12 +16,10 @@ class CoreItem;
 class MapCell;
 class PassMap;
 
-class TreesHelper {
+class TreesHelper : public WaveSearch {
 public:
     TreesHelper();
     virtual ~TreesHelper();
-    TreesHelper(const TreesHelper&) = delete;
-    TreesHelper& operator=(const TreesHelper&) = delete;
 
     void Setup(int32_t newRows, int32_t newColumns, PassMap* newMap, AvArray<MapCell*>* newCells);
 
@@ -30,21 +29,19 @@ public:
                          int32_t row, int32_t col);
 
 private:
+    // Sets the search's centre, radius, subtype and excluded item, then searches (into mFound).
+    void SearchAround(bool stopAtFirst, int32_t newRadius, const AvString& subtype, bool ignore,
+                      const yasper::ptr<CoreItem>& excluded, int32_t row, int32_t col);
+    // Lets go of what the last search found and of its excluded item.
+    void ForgetSearch();
     void Search(int32_t row, int32_t col);
     void Visit(MapCell* cell, int32_t d);
     bool IsOpen(const MapCell* cell) const;
     bool IsFound(const CoreItem* item) const;
     bool WithinRadius(int32_t row, int32_t col) const;
 
-    AvArray<MapCell*> mWaveNext;
-    AvArray<MapCell*> mWaveDone;
-    int32_t mColumns = 0;
-    int32_t mRows = 0;
-    int32_t mMaxDistance = -1;
     int32_t mRadius = 0;
     bool mStopAtFirst = false;
-    PassMap* mMap = nullptr;
-    AvArray<MapCell*>* mCells = nullptr;
     bool mIgnoreFog = true;
     AvArray<yasper::ptr<CoreItem>> mFound;  // in the order found, each once
     yasper::ptr<CoreItem> mExcludedItem;

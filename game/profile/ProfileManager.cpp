@@ -252,6 +252,15 @@ bool ReadUsersFile(const std::u16string& path, Buffer& buffer)
     return ReadBufferFromFile(path, buffer, true, kMaxUsersFileBytes);
 }
 
+// "users.dat" read before a change or a question: a file that is there but cannot be read shows the fatal
+// box, and the caller gives up.
+bool ReadUsersFileOrTell(const std::u16string& path, Buffer& buffer)
+{
+    if (ReadUsersFile(path, buffer)) return true;
+    ShowFatal(u"Could not read contents of users.dat");
+    return false;
+}
+
 }  // namespace
 
 ProfileManager::ProfileManager() = default;
@@ -318,10 +327,7 @@ bool ProfileManager::AddUserToList(const std::u16string& name)
     Buffer out;
     if (FileExists(path)) {
         Buffer buffer;
-        if (!ReadUsersFile(path, buffer)) {
-            ShowFatal(u"Could not read contents of users.dat");
-            return false;
-        }
+        if (!ReadUsersFileOrTell(path, buffer)) return false;
         Names names;
         bool damaged = false;
         // A list read with damage is written back only once the damaged file is kept.
@@ -353,10 +359,7 @@ bool ProfileManager::IsUserInList(const std::u16string& name)
     const std::u16string path = Folder() + u"users.dat";
     if (!FileExists(path)) return false;
     Buffer buffer;
-    if (!ReadUsersFile(path, buffer)) {
-        ShowFatal(u"Could not read contents of users.dat");
-        return false;
-    }
+    if (!ReadUsersFileOrTell(path, buffer)) return false;
     Names names;
     bool damaged = false;
     ReadUsersList(path, buffer, names, damaged);

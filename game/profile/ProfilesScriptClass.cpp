@@ -8,6 +8,7 @@
 #include "script/bridge/NVm.h"
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/NativeWrap.h"
+#include "script/bridge/ScriptMethod.h"
 #include "script/bridge/TpClassTools.h"
 #include "script/bridge/TpLists.h"
 #include "script/bridge/TpStrings.h"
@@ -38,11 +39,6 @@ std::string TakeText(tp_machine* tp)
     return TpStringToStd(tp_next_param(tp, TP_STRING));
 }
 
-tp_obj Flag(bool value)
-{
-    return tp_number(value ? 1 : 0);
-}
-
 tp_obj Text(tp_machine* tp, const std::string& text)
 {
     return tp_make_string_copy(tp, text.data(), static_cast<int32_t>(text.size()));
@@ -58,47 +54,10 @@ tp_obj ProfilesLoadLeaderboard(tp_machine* tp)
     return Text(tp, TakeManager(tp)->LoadScores());
 }
 
-tp_obj ProfilesSaveLeaderboard(tp_machine* tp)
-{
-    ProfileManager* manager = TakeManager(tp);
-    manager->SaveScores(TakeText(tp));
-    return tp_None;
-}
-
-tp_obj ProfilesDeleteUser(tp_machine* tp)
-{
-    ProfileManager* manager = TakeManager(tp);
-    manager->DeleteUserFiles(TakeName(tp));
-    return tp_None;
-}
-
-tp_obj ProfilesRenameUser(tp_machine* tp)
-{
-    ProfileManager* manager = TakeManager(tp);
-    const std::u16string oldName = TakeName(tp);
-    const std::u16string newName = TakeName(tp);
-    return Flag(manager->RenameUserFiles(oldName, newName));
-}
-
-tp_obj ProfilesSetCurrentUser(tp_machine* tp)
-{
-    ProfileManager* manager = TakeManager(tp);
-    manager->StoreCurrentUserName(TakeName(tp));
-    return tp_None;
-}
-
 tp_obj ProfilesLoadUserStat(tp_machine* tp)
 {
     ProfileManager* manager = TakeManager(tp);
     return Text(tp, manager->LoadUserProfile(TakeName(tp)));
-}
-
-// 1 when the statistics were written, 0 when not (logged).
-tp_obj ProfilesSaveUserStat(tp_machine* tp)
-{
-    ProfileManager* manager = TakeManager(tp);
-    const std::u16string name = TakeName(tp);
-    return Flag(manager->SaveUserProfile(name, TakeText(tp)));
 }
 
 tp_obj ProfilesGetPredefinedNames(tp_machine* tp)
@@ -127,12 +86,6 @@ tp_obj ProfilesAddUser(tp_machine* tp)
     if (manager->AddUserToList(TakeName(tp))) return tinypy::tp_number(1);
     if (manager->WasListNotKept()) return tinypy::tp_number(3);
     return tinypy::tp_number(manager->WasOutOfRoom() ? 2 : 0);
-}
-
-tp_obj ProfilesIsUserExist(tp_machine* tp)
-{
-    ProfileManager* manager = TakeManager(tp);
-    return Flag(manager->IsUserInList(TakeName(tp)));
 }
 
 tp_obj ProfilesLoadUsersNames(tp_machine* tp)
@@ -167,15 +120,17 @@ void ProfileManager::RegisterScriptClass(NVm* vm)
     const tp_obj cls = tp_make_object(tp);
     TpSetFunc(tp, cls, "__init__", &InitWithCDataThen<&AttachProfileObject>);
     TpSetFunc(tp, cls, "LoadLeaderboard", &ProfilesLoadLeaderboard);
-    TpSetFunc(tp, cls, "SaveLeaderboard", &ProfilesSaveLeaderboard);
-    TpSetFunc(tp, cls, "DeleteUser", &ProfilesDeleteUser);
-    TpSetFunc(tp, cls, "RenameUser", &ProfilesRenameUser);
-    TpSetFunc(tp, cls, "SetCurrentUser", &ProfilesSetCurrentUser);
+    TpSetFunc(tp, cls, "SaveLeaderboard", &ScriptCommand<TakeManager, &ProfileManager::SaveScores, TakeText>);
+    TpSetFunc(tp, cls, "DeleteUser", &ScriptCommand<TakeManager, &ProfileManager::DeleteUserFiles, TakeName>);
+    TpSetFunc(tp, cls, "RenameUser", &ScriptMethod<TakeManager, &ProfileManager::RenameUserFiles, TakeName, TakeName>);
+    TpSetFunc(tp, cls, "SetCurrentUser", &ScriptCommand<TakeManager, &ProfileManager::StoreCurrentUserName, TakeName>);
     TpSetFunc(tp, cls, "LoadUserStat", &ProfilesLoadUserStat);
-    TpSetFunc(tp, cls, "SaveUserStat", &ProfilesSaveUserStat);
+    // 1 when the statistics were written, 0 when not (logged).
+    TpSetFunc(tp, cls, "SaveUserStat",
+              &ScriptMethod<TakeManager, &ProfileManager::SaveUserProfile, TakeName, TakeText>);
     TpSetFunc(tp, cls, "GetPredefinedNames", &ProfilesGetPredefinedNames);
     TpSetFunc(tp, cls, "AddUser", &ProfilesAddUser);
-    TpSetFunc(tp, cls, "IsUserExist", &ProfilesIsUserExist);
+    TpSetFunc(tp, cls, "IsUserExist", &ScriptMethod<TakeManager, &ProfileManager::IsUserInList, TakeName>);
     TpSetFunc(tp, cls, "LoadUsersNames", &ProfilesLoadUsersNames);
     TpSetFunc(tp, cls, "SaveUsersNames", &ProfilesSaveUsersNames);
     TpRegisterClass(tp, "Profiles_class", cls);

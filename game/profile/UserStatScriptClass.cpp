@@ -77,11 +77,27 @@ tp_obj Wrap(tp_machine* tp, const yasper::ptr<NRes>& res)
     return CallTPMethodWithPtr(tp, kResMagic, res, "NRes_class");
 }
 
+// (resource set): the stock changed by the set.
+tp_obj ChangeByRes(tp_machine* tp, UserStat& stat, void (UserStat::*change)(const yasper::ptr<NRes>&))
+{
+    (stat.*change)(TakeRes(tp));
+    return tp_None;
+}
+
+// (name, count): the named value of the stock or of the level info changed by the count. The target is
+// found before any argument is read, so a call outside a level game fails on that first.
+template <typename Target, typename Name>
+tp_obj ChangeNamedValue(tp_machine* tp, Target& target, void (Target::*change)(const Name&, int),
+                        int (*takeCount)(tp_machine*))
+{
+    const std::string name = TakeString(tp);
+    (target.*change)(Name(name), takeCount(tp));
+    return tp_None;
+}
+
 tp_obj ScriptReserveRes(tp_machine* tp)
 {
-    UserStat& stat = Stat(tp, "ReserveRes");
-    stat.Reserve(TakeRes(tp));
-    return tp_None;
+    return ChangeByRes(tp, Stat(tp, "ReserveRes"), &UserStat::Reserve);
 }
 
 tp_obj ScriptUndoReserveRes(tp_machine* tp)
@@ -117,32 +133,22 @@ tp_obj ScriptGetNotEnoughRes(tp_machine* tp)
 
 tp_obj ScriptAddRes(tp_machine* tp)
 {
-    UserStat& stat = Stat(tp, "AddRes");
-    stat.AddRes(TakeRes(tp));
-    return tp_None;
+    return ChangeByRes(tp, Stat(tp, "AddRes"), &UserStat::AddRes);
 }
 
 tp_obj ScriptSubRes(tp_machine* tp)
 {
-    UserStat& stat = Stat(tp, "SubRes");
-    stat.SubRes(TakeRes(tp));
-    return tp_None;
+    return ChangeByRes(tp, Stat(tp, "SubRes"), &UserStat::SubRes);
 }
 
 tp_obj ScriptAddResValue(tp_machine* tp)
 {
-    UserStat& stat = Stat(tp, "AddResValue");
-    const std::string name = TakeString(tp);
-    stat.AddResValue(name, TakeInt(tp));
-    return tp_None;
+    return ChangeNamedValue(tp, Stat(tp, "AddResValue"), &UserStat::AddResValue, TakeInt);
 }
 
 tp_obj ScriptSubResValue(tp_machine* tp)
 {
-    UserStat& stat = Stat(tp, "SubResValue");
-    const std::string name = TakeString(tp);
-    stat.SubResValue(name, TakeInt(tp));
-    return tp_None;
+    return ChangeNamedValue(tp, Stat(tp, "SubResValue"), &UserStat::SubResValue, TakeInt);
 }
 
 tp_obj ScriptGetResCount(tp_machine* tp)
@@ -164,34 +170,25 @@ tp_obj ScriptCreateRes(tp_machine* tp)
     return Wrap(tp, res);
 }
 
-tp_obj ScriptAddLevelValue(tp_machine* tp)
-{
-    UserLevelInfo& info = Info(tp, "AddLevelValue");
-    const std::string name = TakeString(tp);
-    info.AddLevelValue(name, TakeOptionalInt(tp));
-    return tp_None;
-}
-
-tp_obj ScriptSubtractLevelValue(tp_machine* tp)
-{
-    UserLevelInfo& info = Info(tp, "SubtractLevelValue");
-    const std::string name = TakeString(tp);
-    info.SubtractLevelValue(name, TakeOptionalInt(tp));
-    return tp_None;
-}
-
 tp_obj ScriptGetLevelValue(tp_machine* tp)
 {
     UserLevelInfo& info = Info(tp, "GetLevelValue");
     return tp_number(info.GetLevelValue(TakeString(tp)));
 }
 
+tp_obj ScriptAddLevelValue(tp_machine* tp)
+{
+    return ChangeNamedValue(tp, Info(tp, "AddLevelValue"), &UserLevelInfo::AddLevelValue, TakeOptionalInt);
+}
+
+tp_obj ScriptSubtractLevelValue(tp_machine* tp)
+{
+    return ChangeNamedValue(tp, Info(tp, "SubtractLevelValue"), &UserLevelInfo::SubtractLevelValue, TakeOptionalInt);
+}
+
 tp_obj ScriptSetLevelValue(tp_machine* tp)
 {
-    UserLevelInfo& info = Info(tp, "SetLevelValue");
-    const std::string name = TakeString(tp);
-    info.SetLevelValue(name, TakeOptionalInt(tp));
-    return tp_None;
+    return ChangeNamedValue(tp, Info(tp, "SetLevelValue"), &UserLevelInfo::SetLevelValue, TakeOptionalInt);
 }
 
 tp_obj ScriptSaveExpertResources(tp_machine* tp)

@@ -20,6 +20,17 @@ LEVEL_COVERING_DIALOGS = ['IngameMenu']
 PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LevelCompleteDlg',
                    'ConfirmCancelBuildDlg']
 
+# The autoplay's step each dialog's opening starts, with the milliseconds it waits before it.
+AUTOPLAY_ON_OPEN = {
+    'LevelChoiceDlg': [1500, 'choose'],
+    'ComicsDlg': [2000, 'comics'],
+    'LevelStartDlg': [1000, 'level_start'],
+    'LevelCompleteDlg': [2000, 'level_complete'],
+    'LevelFailedDlg': [500, 'level_failed'],
+    'BuildingsMenu': [1000, 'shop_pick'],
+    'LettersDlg': [1000, 'letters'],
+}
+
 
 class DlgMgr(DialogsMgr_class):
     def setup(self, profiles):
@@ -113,20 +124,9 @@ class DlgMgr(DialogsMgr_class):
             self.autoplay_step(step)
 
     def autoplay_on_open(self, name):
-        if name == 'LevelChoiceDlg':
-            self.autoplay_after(1500, 'choose')
-        elif name == 'ComicsDlg':
-            self.autoplay_after(2000, 'comics')
-        elif name == 'LevelStartDlg':
-            self.autoplay_after(1000, 'level_start')
-        elif name == 'LevelCompleteDlg':
-            self.autoplay_after(2000, 'level_complete')
-        elif name == 'LevelFailedDlg':
-            self.autoplay_after(500, 'level_failed')
-        elif name == 'BuildingsMenu':
-            self.autoplay_after(1000, 'shop_pick')
-        elif name == 'LettersDlg':
-            self.autoplay_after(1000, 'letters')
+        if name in AUTOPLAY_ON_OPEN:
+            after = AUTOPLAY_ON_OPEN[name]
+            self.autoplay_after(after[0], after[1])
 
     def autoplay_press(self, name, button):
         if self.is_open(name):

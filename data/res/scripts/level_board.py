@@ -62,31 +62,28 @@ def reset():
     reset_items()
 
 
-def create_building(kind, subtype, data):
-    obj = BuildingObject(data)
-    obj.serial_name = 'building'
+# The script object the board asks for as it makes a map item. Buildings and items whose variant has a
+# fog radius clear the fog around them as they are made (clears_fog), so that the level's first picture
+# of its fog shows what the items read with the level cleared.
+def make_item_object(cls, serial_name, data, clears_fog):
+    obj = cls(data)
+    obj.serial_name = serial_name
     obj.setup()
-    # Items whose variant has a fog radius clear the fog around them as they are made, so that the
-    # level's first picture of its fog shows what the items read with the level cleared.
-    obj.AddFogCircle(1)
+    if clears_fog:
+        obj.AddFogCircle(1)
     return obj
+
+
+def create_building(kind, subtype, data):
+    return make_item_object(BuildingObject, 'building', data, 1)
 
 
 def create_item(kind, subtype, data):
-    obj = ItemObject(data)
-    obj.serial_name = 'item'
-    obj.setup()
-    # Items whose variant has a fog radius clear the fog around them as they are made, so that the
-    # level's first picture of its fog shows what the items read with the level cleared.
-    obj.AddFogCircle(1)
-    return obj
+    return make_item_object(ItemObject, 'item', data, 1)
 
 
 def create_unit(kind, subtype, data):
-    obj = UnitObject(data)
-    obj.serial_name = 'unit'
-    obj.setup()
-    return obj
+    return make_item_object(UnitObject, 'unit', data, 0)
 
 
 def show_ui():

@@ -88,38 +88,41 @@ def saved_level_question(dlg, before, row_id, after):
     dlg.SetText('question', text + [['text', after]])
 
 
-class ConfirmReplaceSaveDlg(GenericDlg):
-    def ask(self, menu, saved):
-        self.menu = menu
-        self.saved = saved
-        saved_level_question(self, 'UI_REPLACE_SAVE_BEFORE', saved, 'UI_REPLACE_SAVE_AFTER')
-        trace('Replace save question: ' + saved)
-
-    def on_button(self, id):
-        if id != 'ID_YES' and id != 'ID_NO':
-            return
-        self.mgr.close(self.name)
-        if id == 'ID_NO':
-            trace('Saved game kept: ' + self.saved)
-        elif self.mgr.is_open(self.menu):
-            self.mgr.dialogs[self.menu].save_replacing()
+# Each question's text (its ids end in _BEFORE and _AFTER, around the saved level's name), then the lines
+# the log gets when it is asked and when it is declined.
+SAVED_GAME_QUESTIONS = {
+    'ConfirmReplaceSaveDlg': ['UI_REPLACE_SAVE', 'Replace save question: ', 'Saved game kept: '],
+    'ConfirmPlayAnewDlg': ['UI_PLAY_ANEW', 'Play anew question: ', 'Play anew declined: '],
+}
 
 
-class ConfirmPlayAnewDlg(GenericDlg):
-    def ask(self, choice, row_id):
-        self.choice = choice
+class SavedGameQuestionDlg(GenericDlg):
+    # Asked for the open dialog of that name about the saved level of that row id.
+    def ask(self, asker, row_id):
+        self.asker = asker
         self.row_id = row_id
-        saved_level_question(self, 'UI_PLAY_ANEW_BEFORE', row_id, 'UI_PLAY_ANEW_AFTER')
-        trace('Play anew question: ' + row_id)
+        texts = SAVED_GAME_QUESTIONS[self.name]
+        saved_level_question(self, texts[0] + '_BEFORE', row_id, texts[0] + '_AFTER')
+        trace(texts[1] + row_id)
 
     def on_button(self, id):
         if id != 'ID_YES' and id != 'ID_NO':
             return
         self.mgr.close(self.name)
         if id == 'ID_NO':
-            trace('Play anew declined: ' + self.row_id)
-        elif self.mgr.is_open(self.choice):
-            self.mgr.dialogs[self.choice].start(self.row_id)
+            trace(SAVED_GAME_QUESTIONS[self.name][2] + self.row_id)
+        elif self.mgr.is_open(self.asker):
+            self.go_on(self.mgr.dialogs[self.asker])
+
+
+class ConfirmReplaceSaveDlg(SavedGameQuestionDlg):
+    def go_on(self, menu):
+        menu.save_replacing()
+
+
+class ConfirmPlayAnewDlg(SavedGameQuestionDlg):
+    def go_on(self, choice):
+        choice.start(self.row_id)
 
 
 # The question before a building under construction is given up, with what its cancel gives back: "Yes"

@@ -153,7 +153,9 @@ void IDirect3DDevice9::servePreparedStorage()
             logLine(("D3D9 device: no context to prepare textures on: " + plat::GlContext::lastError()).c_str());
     }
     if (!mPreparer) return;
-    for (const Asked& one : asked) mPreparer->request(one.shape, one.first);
+    // Storage the pool keeps already serves its texture: making it again would hold the shape twice.
+    for (const Asked& one : asked)
+        if (!mTexturePool.setAside(one.shape)) mPreparer->request(one.shape, one.first);
     const std::vector<D3D9StoragePreparer::Made> made = mPreparer->collect();
     if (made.empty()) return;
     mRenderer.flushDraws();

@@ -122,6 +122,8 @@ void IDirect3DDevice9::dropPreparedTextureStorage()
     }
     deleted = mTexturePool.dropMadeAhead() || deleted;
     if (deleted) mRenderer.invalidate();
+    // The open is over: what it freed, here and on the other threads, goes back to the system.
+    if (mPreparer) mPreparer->giveBackFreeMemory();
 }
 
 D3D9TexturePool::Storage IDirect3DDevice9::takeTextureStorage(const D3D9TexturePool::Shape& shape)

@@ -1,5 +1,7 @@
 #include "platform/d3d9/D3D9StoragePreparer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "platform/window/GlApi.h"
@@ -78,6 +80,16 @@ std::vector<D3D9StoragePreparer::Made> D3D9StoragePreparer::cancel()
     return made;
 }
 
+void D3D9StoragePreparer::giveBackFreeMemory()
+{
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        if (mStop) return;
+        mGiveBack = true;
+    }
+    mWake.notify_one();
+}
+
 size_t D3D9StoragePreparer::waiting() const
 {
     std::lock_guard<std::mutex> hold(mLock);
@@ -89,8 +101,19 @@ void D3D9StoragePreparer::run()
     const bool current = mContext->makeCurrent();
     std::unique_lock<std::mutex> hold(mLock);
     while (true) {
-        mWake.wait(hold, [this] { return mStop || !mAsked.empty(); });
+        mWake.wait(hold, [this] { return mStop || mGiveBack || !mAsked.empty(); });
         if (mStop) break;
+        if (mAsked.empty()) {
+            // Storage made here comes from this thread's allocator arena, and goes back to it when deleted,
+            // whichever thread deletes it; the device's thread never reuses it, and the allocator keeps freed
+            // memory in the process (see SdlVideo). Handed back to the system, it leaves room for the memory
+            // the other threads take next rather than adding to it. Done here, off the thread that draws.
+            mGiveBack = false;
+            hold.unlock();
+            malloc_trim(0);
+            hold.lock();
+            continue;
+        }
         mInHand = mAsked.front();
         mAsked.pop_front();
         mMaking = true;

@@ -51,6 +51,9 @@ public:
     // Drops the requests not begun and answers what was made and not collected (the caller deletes it); the
     // storage in hand is deleted once made.
     std::vector<Made> cancel();
+    // Once the requests in hand are made, hands the memory the process's allocator holds free back to the
+    // system (see run). For after storage is deleted: called on no other occasion.
+    void giveBackFreeMemory();
 
 private:
     D3D9StoragePreparer() = default;
@@ -65,6 +68,7 @@ private:
     bool mDropInHand = false;                   // guarded by mLock: cancelled while being made
     D3D9TexturePool::Shape mInHand;             // guarded by mLock
     std::vector<Made> mMade;                    // guarded by mLock
+    bool mGiveBack = false;                     // guarded by mLock
     bool mStop = false;                         // guarded by mLock
     std::thread mThread;
 };

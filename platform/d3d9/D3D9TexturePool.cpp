@@ -40,6 +40,16 @@ bool D3D9TexturePool::presented()
     return mEntries.size() != before;
 }
 
+bool D3D9TexturePool::setAside(const Shape& shape)
+{
+    for (size_t i = mEntries.size(); i-- > 0;) {
+        if (mEntries[i].madeAhead || !(mEntries[i].shape == shape)) continue;
+        mEntries[i].madeAhead = true;
+        return true;
+    }
+    return false;
+}
+
 bool D3D9TexturePool::dropMadeAhead()
 {
     const size_t before = mEntries.size();

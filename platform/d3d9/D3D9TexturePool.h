@@ -45,7 +45,12 @@ public:
     // deleting the oldest kept storage to stay within the limit (and this one at once when it alone is larger).
     // True when OpenGL objects were deleted.
     bool keep(const Shape& shape, Storage storage, uint64_t bytes, bool madeAhead = false);
-    // Deletes the storage made ahead that no texture took. True when OpenGL objects were deleted.
+    // Sets aside kept storage of the shape for a texture about to come (storage that would otherwise be made
+    // ahead for it): false when none is kept that is not set aside already. Set aside, it is given back with
+    // the storage made ahead when no texture took it (dropMadeAhead).
+    bool setAside(const Shape& shape);
+    // Deletes the storage made ahead, or set aside, that no texture took. True when OpenGL objects were
+    // deleted.
     bool dropMadeAhead();
     // One present more: storage kept for the present count or longer is deleted. True when OpenGL objects
     // were deleted.

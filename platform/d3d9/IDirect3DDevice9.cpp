@@ -122,6 +122,8 @@ void IDirect3DDevice9::dropPreparedTextureStorage()
     }
     deleted = mTexturePool.dropMadeAhead() || deleted;
     if (deleted) mRenderer.invalidate();
+    // The open is over: what it freed, here and on the other threads, goes back to the system.
+    if (mPreparer) mPreparer->giveBackFreeMemory();
 }
 
 D3D9TexturePool::Storage IDirect3DDevice9::takeTextureStorage(const D3D9TexturePool::Shape& shape)
@@ -153,7 +155,9 @@ void IDirect3DDevice9::servePreparedStorage()
             logLine(("D3D9 device: no context to prepare textures on: " + plat::GlContext::lastError()).c_str());
     }
     if (!mPreparer) return;
-    for (const Asked& one : asked) mPreparer->request(one.shape, one.first);
+    // Storage the pool keeps already serves its texture: making it again would hold the shape twice.
+    for (const Asked& one : asked)
+        if (!mTexturePool.setAside(one.shape)) mPreparer->request(one.shape, one.first);
     const std::vector<D3D9StoragePreparer::Made> made = mPreparer->collect();
     if (made.empty()) return;
     mRenderer.flushDraws();

@@ -91,8 +91,9 @@ public:
     // of it.
     void keepTextureStorage(const D3D9TexturePool::Shape& shape, D3D9TexturePool::Storage storage, uint64_t bytes);
     // Asks for the storage of a texture the program is about to create with these arguments (CreateTexture's),
-    // to be made on a thread of its own and kept in the pool for it (see D3D9StoragePreparer). Any thread may
-    // ask; the device's thread hands the requests over at its next texture creation or present. Textures
+    // to be made on a thread of its own and kept in the pool for it (see D3D9StoragePreparer), or set aside
+    // from the storage the pool keeps when it has that shape. Any thread may ask; the device's thread hands
+    // the requests over at its next texture creation or present. Textures
     // whose storage is not pooled are not prepared. A render target's storage is made before the pictures'
     // asked earlier: a map takes its targets as it starts, while pictures go on uploading after it.
     void prepareTextureStorage(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);

@@ -11,9 +11,10 @@
 
 namespace {
 
-// The largest lock memory a device keeps for the next lock (a 1024 x 1024 level of four bytes a texel): the
-// rare larger level does not hold its memory for the device's life.
-constexpr size_t kLockScratchLimit = size_t(4) << 20;
+// The largest lock memory a device keeps for the next lock (a 512 x 512 level of four bytes a texel): the
+// many small pictures and levels reuse it; a larger level's memory goes back to the allocator at once, where
+// the rest of the program takes it, rather than being held for the device's life beside what it takes.
+constexpr size_t kLockScratchLimit = size_t(1) << 20;
 
 }  // namespace
 

@@ -180,4 +180,33 @@ TEST_F(TexturePool, StorageAskedForAheadIsMadeElsewhereAndServesItsShapeWrittenO
     unwritten->Release();
 }
 
+TEST_F(TexturePool, StorageAskedForAheadComesFromThePoolWhenItKeepsTheShape)
+{
+    // Two released pictures of one shape are kept; storage is asked ahead for three of that shape.
+    IDirect3DTexture9* first = MakePicture(device, 16, 16, kRed);
+    IDirect3DTexture9* second = MakePicture(device, 16, 16, kRed);
+    first->Release();
+    second->Release();
+    for (int i = 0; i < 3; ++i) device->prepareTextureStorage(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    device->servePreparedStorage();
+    for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(device->preparingTextureStorage(), 0u);
+    device->servePreparedStorage();
+    // The kept two serve two of them; only the third is made: the shape is not held twice over.
+    EXPECT_EQ(device->texturePool().size(), 3u);
+    EXPECT_EQ(device->texturePool().bytes(), 3u * 16u * 16u * 4u);
+
+    IDirect3DTexture9* again = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &again, nullptr), D3D_OK);
+    EXPECT_EQ(device->texturePool().size(), 2u);
+    // The open is over: what was set aside or made for it and not taken is given back.
+    device->dropPreparedTextureStorage();
+    EXPECT_EQ(device->texturePool().size(), 0u);
+    EXPECT_EQ(device->texturePool().bytes(), 0u);
+    again->Release();
+    // A released texture is kept again as before.
+    EXPECT_EQ(device->texturePool().size(), 1u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "framework/PictureDecodeAhead.h"
 
 #include "engine/EngineLog.h"
+#include "engine/KGraphic.h"
 #include "engine/KMiscTools.h"
 #include "engine/image/KImage.h"
 #include "framework/SexyAppBase.h"
@@ -1016,6 +1017,10 @@ void ResourceManager::NoteImageWanted(ImageRes* res)
     if (res->mUploadWanted) return;
     res->mUploadWanted = true;
     mWantedUploads.push_back(res);
+    // A picture decoded before the open (at start-up) and still waiting for its upload has its storage made
+    // now, off the drawing thread that will upload it, as a picture decoded during the open has.
+    if (SexyImage* image = res->mImage.Get())
+        if (KGraphic* picture = image->PeekPicture()) picture->prepareDecodedUpload();
 }
 
 int32_t ResourceManager::UploadWaitingPictures(double budgetMs)

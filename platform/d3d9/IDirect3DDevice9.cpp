@@ -73,7 +73,12 @@ IDirect3DDevice9::~IDirect3DDevice9()
     }
     // Whatever the program still holds loses its OpenGL objects now, while the context lives.
     while (!mLiveResources.empty()) mLiveResources.back()->detachFromDevice();
-    mPreparer.reset();
+    std::unique_ptr<D3D9StoragePreparer> preparer;
+    {
+        std::lock_guard<std::mutex> hold(mAskedLock);
+        preparer.swap(mPreparer);
+    }
+    preparer.reset();
     if (mContext) mTexturePool.clear();
     if (!mParameters.Windowed && plat::PlatformWindow::isWindow(mWindow)) {
         mWindow->setFullScreen(false, static_cast<int>(mParameters.BackBufferWidth),
@@ -101,7 +106,12 @@ void IDirect3DDevice9::prepareTextureStorage(UINT width, UINT height, UINT level
     const D3D9TexturePool::Shape shape{width, height, levelCount(width, height, levels, renderTarget), format,
                                        renderTarget};
     std::lock_guard<std::mutex> hold(mAskedLock);
-    mAskedStorage.push_back(Asked{shape, renderTarget});
+    // Once the storage thread runs, it starts on the request at once: the drawing thread that takes the
+    // storage may be busy for several frames with what was asked before it.
+    if (mPreparer)
+        mPreparer->request(shape, renderTarget);
+    else
+        mAskedStorage.push_back(Asked{shape, renderTarget});
 }
 
 void IDirect3DDevice9::dropPreparedTextureStorage()
@@ -140,20 +150,20 @@ size_t IDirect3DDevice9::preparingTextureStorage()
 
 void IDirect3DDevice9::servePreparedStorage()
 {
-    std::vector<Asked> asked;
     {
         std::lock_guard<std::mutex> hold(mAskedLock);
-        asked.swap(mAskedStorage);
-    }
-    if (!asked.empty() && !mPreparer && !mPreparerTried && mContext) {
-        // Started at the first request: a device that is never asked has no second context.
-        mPreparerTried = true;
-        mPreparer = D3D9StoragePreparer::create(*mContext);
-        if (!mPreparer)
-            logLine(("D3D9 device: no context to prepare textures on: " + plat::GlContext::lastError()).c_str());
+        if (!mAskedStorage.empty() && !mPreparer && !mPreparerTried && mContext) {
+            // Started at the first request: a device that is never asked has no second context.
+            mPreparerTried = true;
+            mPreparer = D3D9StoragePreparer::create(*mContext);
+            if (!mPreparer)
+                logLine(("D3D9 device: no context to prepare textures on: " + plat::GlContext::lastError()).c_str());
+        }
+        if (mPreparer)
+            for (const Asked& one : mAskedStorage) mPreparer->request(one.shape, one.first);
+        mAskedStorage.clear();
     }
     if (!mPreparer) return;
-    for (const Asked& one : asked) mPreparer->request(one.shape, one.first);
     const std::vector<D3D9StoragePreparer::Made> made = mPreparer->collect();
     if (made.empty()) return;
     mRenderer.flushDraws();

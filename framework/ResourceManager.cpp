@@ -653,7 +653,7 @@ bool ResourceManager::LoadNextGroupResource(ResourceGroupCursor& cursor)
     return false;
 }
 
-void ResourceManager::DecodeGroupAhead(const std::u16string& group)
+void ResourceManager::DecodeGroupAhead(const std::u16string& group, const std::u16string& fontGroup)
 {
     std::unique_ptr<PictureDecodeAhead> last;
     AutoCrit hold(mLock);
@@ -661,6 +661,16 @@ void ResourceManager::DecodeGroupAhead(const std::u16string& group)
     if (group.empty()) return;
     auto found = mGroupMap.find(group);
     if (found == mGroupMap.end()) return;
+    std::vector<SharedItemRef<SexyFont>> fonts;
+    if (auto fontRecords = fontGroup.empty() ? mGroupMap.end() : mGroupMap.find(fontGroup);
+        fontRecords != mGroupMap.end()) {
+        for (BaseRes* base : fontRecords->second) {
+            if (base->mType != kFontRes || !base->IsLoaded()) continue;
+            // Only fonts the image manager counts: the decode-ahead holds them until it ends.
+            const SharedItemRef<SexyFont>& font = static_cast<const FontRes*>(base)->mFont;
+            if (font.GetItem() && !font->IsFacePrepared()) fonts.push_back(font);
+        }
+    }
     // A picture the image manager still holds (a level opened again) is taken up from there, undecoded.
     ImageManager* images = mApp ? mApp->GetImageManager() : nullptr;
     std::vector<PictureDecodeAhead::Picture> pictures;
@@ -672,7 +682,8 @@ void ResourceManager::DecodeGroupAhead(const std::u16string& group)
                                         [res](const PictureDecodeAhead::Picture& p) { return p.mPath == res->mPath; });
         if (!listed) pictures.push_back({res->mPath, res->mAutoFindAlpha, res->mSplice, res->mAs32Bit});
     }
-    if (!pictures.empty()) mDecodeAhead = std::make_unique<PictureDecodeAhead>(group, std::move(pictures));
+    if (!pictures.empty() || !fonts.empty())
+        mDecodeAhead = std::make_unique<PictureDecodeAhead>(group, std::move(pictures), std::move(fonts));
 }
 
 void ResourceManager::DropDecodeAhead()

@@ -197,7 +197,10 @@ public:
     // it, and so do DropDecodeAhead and the manager's end: what no load took is freed, uploaded or not.
     // Nothing is done for the empty name (every group) or a group without such pictures. The manager's
     // lock is held only to read the records: the thread never takes it.
-    void DecodeGroupAhead(const std::u16string& group);
+    // After the pictures, the same thread places the glyphs of the loaded fonts of `fontGroup` not placed
+    // yet (the interface a level shows at its first frame), which that frame would place on the drawing
+    // thread otherwise.
+    void DecodeGroupAhead(const std::u16string& group, const std::u16string& fontGroup = std::u16string());
     void DropDecodeAhead();
     // For tests: waits for the decode-ahead to try every picture; answers how many it holds (0: none).
     size_t WaitForDecodeAhead();

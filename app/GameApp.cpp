@@ -313,6 +313,8 @@ void GameApp::LoadingThreadProc(int32_t key)
         EngineLog("Resource group %s loaded", WStringToString(group).c_str());
     }
     BitMatrix::LoadAll();
+    // The main menu's text is measured and drawn by its first frame: its fonts are placed here instead.
+    for (const char16_t* group : {u"MAIN_MENU", u"MENU"}) mResourceManager->PlaceGroupFonts(group);
     EngineLog("Precompiling scripts");
     mScriptPrecompiler->Run();
     EngineLog("Loading key 2 done");

@@ -661,16 +661,7 @@ void ResourceManager::DecodeGroupAhead(const std::u16string& group, const std::u
     if (group.empty()) return;
     auto found = mGroupMap.find(group);
     if (found == mGroupMap.end()) return;
-    std::vector<SharedItemRef<SexyFont>> fonts;
-    if (auto fontRecords = fontGroup.empty() ? mGroupMap.end() : mGroupMap.find(fontGroup);
-        fontRecords != mGroupMap.end()) {
-        for (BaseRes* base : fontRecords->second) {
-            if (base->mType != kFontRes || !base->IsLoaded()) continue;
-            // Only fonts the image manager counts: the decode-ahead holds them until it ends.
-            const SharedItemRef<SexyFont>& font = static_cast<const FontRes*>(base)->mFont;
-            if (font.GetItem() && !font->IsFacePrepared()) fonts.push_back(font);
-        }
-    }
+    std::vector<SharedItemRef<SexyFont>> fonts = UnplacedFonts(fontGroup);
     // A picture the image manager still holds (a level opened again) is taken up from there, undecoded.
     ImageManager* images = mApp ? mApp->GetImageManager() : nullptr;
     std::vector<PictureDecodeAhead::Picture> pictures;
@@ -684,6 +675,30 @@ void ResourceManager::DecodeGroupAhead(const std::u16string& group, const std::u
     }
     if (!pictures.empty() || !fonts.empty())
         mDecodeAhead = std::make_unique<PictureDecodeAhead>(group, std::move(pictures), std::move(fonts));
+}
+
+std::vector<SharedItemRef<SexyFont>> ResourceManager::UnplacedFonts(const std::u16string& group)
+{
+    std::vector<SharedItemRef<SexyFont>> fonts;
+    auto records = group.empty() ? mGroupMap.end() : mGroupMap.find(group);
+    if (records == mGroupMap.end()) return fonts;
+    for (BaseRes* base : records->second) {
+        if (base->mType != kFontRes || !base->IsLoaded()) continue;
+        // Only fonts the image manager counts: whoever places them holds them meanwhile.
+        const SharedItemRef<SexyFont>& font = static_cast<const FontRes*>(base)->mFont;
+        if (font.GetItem() && !font->IsFacePrepared()) fonts.push_back(font);
+    }
+    return fonts;
+}
+
+void ResourceManager::PlaceGroupFonts(const std::u16string& group)
+{
+    std::vector<SharedItemRef<SexyFont>> fonts;
+    {
+        AutoCrit hold(mLock);
+        fonts = UnplacedFonts(group);
+    }
+    for (const SharedItemRef<SexyFont>& font : fonts) font->GetTextFace();
 }
 
 void ResourceManager::DropDecodeAhead()

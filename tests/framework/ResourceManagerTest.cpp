@@ -1248,15 +1248,17 @@ TEST_F(LoadingTest, AGetterHasAPictureWaitingForItsUploadAskForItsStorageAhead)
 
 // The decode-ahead's thread places, after its pictures, the glyphs of the loaded fonts of the group named
 // with it (the interface the level's first frame measures), not those of other groups; with no picture to
-// decode it is started for the fonts alone.
-TEST_F(LoadingTest, ADecodeAheadPlacesTheGlyphsOfTheFontsOfTheGroupNamedWithIt)
+// decode it is started for the fonts alone. A loading thread places a group's fonts itself likewise.
+TEST_F(LoadingTest, TheGlyphsOfAGroupsFontsArePlacedAheadOfTheirFirstMeasure)
 {
     if (!mHaveFont) GTEST_SKIP() << "no TrueType font to copy";
     ASSERT_TRUE(Parse(Section("<Image path=\"wide\" id=\"WIDE\"/>", "LEVEL") +
                       Section("<Font path=\"face.ttf\" id=\"FACE\" size=\"14\"/>", "HUD") +
-                      Section("<Font path=\"face.ttf\" id=\"OTHER_FACE\" size=\"20\"/>", "OTHER")));
+                      Section("<Font path=\"face.ttf\" id=\"OTHER_FACE\" size=\"20\"/>", "OTHER") +
+                      Section("<Font path=\"face.ttf\" id=\"MENU_FACE\" size=\"16\"/>", "MENU")));
     ASSERT_TRUE(Manager()->LoadGroup(u"HUD"));
     ASSERT_TRUE(Manager()->LoadGroup(u"OTHER"));
+    ASSERT_TRUE(Manager()->LoadGroup(u"MENU"));
     const SharedItemRef<SexyFont> face = Manager()->GetFontThrow(u"FACE");
     const SharedItemRef<SexyFont> other = Manager()->GetFontThrow(u"OTHER_FACE");
     ASSERT_FALSE(face->IsFacePrepared());
@@ -1272,6 +1274,11 @@ TEST_F(LoadingTest, ADecodeAheadPlacesTheGlyphsOfTheFontsOfTheGroupNamedWithIt)
     EXPECT_EQ(Manager()->WaitForDecodeAhead(), 0u);
     EXPECT_TRUE(other->IsFacePrepared());
     EXPECT_GT(other->StringWidth(u"Harrowind"), face->StringWidth(u"Harrowind"));
+
+    const SharedItemRef<SexyFont> menu = Manager()->GetFontThrow(u"MENU_FACE");
+    ASSERT_FALSE(menu->IsFacePrepared());
+    Manager()->PlaceGroupFonts(u"MENU");
+    EXPECT_TRUE(menu->IsFacePrepared());
     EXPECT_FALSE(Manager()->HadError());
 }
 

@@ -1269,8 +1269,8 @@ TEST_F(LoadingTest, TheGlyphsOfAGroupsFontsArePlacedAheadOfTheirFirstMeasure)
     EXPECT_TRUE(face->IsFacePrepared());
     EXPECT_FALSE(other->IsFacePrepared());
 
-    // The picture is held by the image manager now: nothing to decode, the fonts alone.
-    Manager()->DecodeGroupAhead(u"LEVEL", u"OTHER");
+    // A group without pictures: the fonts alone.
+    Manager()->DecodeGroupAhead(u"HUD", u"OTHER");
     EXPECT_EQ(Manager()->WaitForDecodeAhead(), 0u);
     EXPECT_TRUE(other->IsFacePrepared());
     EXPECT_GT(other->StringWidth(u"Harrowind"), face->StringWidth(u"Harrowind"));

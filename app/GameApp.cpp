@@ -313,6 +313,8 @@ void GameApp::LoadingThreadProc(int32_t key)
         EngineLog("Resource group %s loaded", WStringToString(group).c_str());
     }
     BitMatrix::LoadAll();
+    // The main menu's text is measured and drawn by its first frame: its fonts are placed here instead.
+    for (const char16_t* group : {u"MAIN_MENU", u"MENU"}) mResourceManager->PlaceGroupFonts(group);
     EngineLog("Precompiling scripts");
     mScriptPrecompiler->Run();
     EngineLog("Loading key 2 done");
@@ -719,7 +721,9 @@ bool GameApp::OpenLevel(int32_t episode, int32_t level)
         const EngineLogThreadMute quiet;
         if (!LevelsReader::ReadResourceGroupName(episode, level, &group)) group = AvString();
     }
-    if (mResourceManager) mResourceManager->DecodeGroupAhead(std::u16string(group.begin(), group.end()));
+    // With them, the fonts of the in-level interface, which its first frame measures and draws.
+    if (mResourceManager)
+        mResourceManager->DecodeGroupAhead(std::u16string(group.begin(), group.end()), u"INGAME_INTERFACE");
     const bool built = BuildLevelGame([episode, level](Game& game) {
         if (game.PreStart(episode, level, 0, true)) return true;
         EngineLog("GameApp::OpenLevel: level %d-%d could not be prepared", episode, level);

@@ -62,6 +62,10 @@ public:
     // not taken by a picture or render target (asked for with prepareRenderTarget too) is given back.
     // Turned off on the drawing thread.
     virtual void setUploadStorageAhead(bool on) = 0;
+    // A picture decoded for a later upload before storage ahead was on (a start-up picture the open now
+    // wants): has the back end make its storage ahead as a decode would now. Answers whether it asked; once
+    // for a decode.
+    virtual bool prepareDecodedUpload() = 0;
     virtual void requestTargetClear() = 0;
     virtual void beginRenderToTarget() = 0;
     virtual void endRenderToTarget() = 0;

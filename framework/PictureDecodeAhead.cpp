@@ -5,14 +5,16 @@
 #include "framework/widgets/AutoCrit.h"
 #include "framework/widgets/ImageLoading.h"
 #include "framework/widgets/ImageManager.h"
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 
 #include <utility>
 
 namespace Sexy {
 
-PictureDecodeAhead::PictureDecodeAhead(std::u16string group, std::vector<Picture> pictures)
-    : mGroup(std::move(group)), mPictures(std::move(pictures))
+PictureDecodeAhead::PictureDecodeAhead(std::u16string group, std::vector<Picture> pictures,
+                                       std::vector<SharedItemRef<SexyFont>> fonts)
+    : mGroup(std::move(group)), mPictures(std::move(pictures)), mFonts(std::move(fonts))
 {
     // The engine's once-only start-up lines (which the first file read of a process logs) are logged
     // here, not muted on the thread, where no load would say them again.
@@ -60,6 +62,10 @@ void PictureDecodeAhead::Run()
         if (!image || mute.MutedLines() != 0) continue;
         std::lock_guard<std::mutex> done(mDoneLock);
         mDecoded.push_back(std::move(image));
+    }
+    for (const SharedItemRef<SexyFont>& font : mFonts) {
+        if (mStop.load()) return;
+        if (SexyFont* placing = font.Get()) placing->GetTextFace();
     }
 }
 

@@ -25,8 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include "framework/widgets/SharedItemRef.h"
+
 namespace Sexy {
 
+class SexyFont;
 class SexyImage;
 
 class PictureDecodeAhead {
@@ -39,8 +42,10 @@ public:
         bool mPictureFlagB = true;
     };
 
-    // Starts decoding the pictures, in their order.
-    PictureDecodeAhead(std::u16string group, std::vector<Picture> pictures);
+    // Starts decoding the pictures, in their order, then places the glyphs of the fonts (a font's first
+    // measure would place them, on whichever thread measures first: the drawing thread's first frame).
+    PictureDecodeAhead(std::u16string group, std::vector<Picture> pictures,
+                       std::vector<SharedItemRef<SexyFont>> fonts = {});
     ~PictureDecodeAhead();
     PictureDecodeAhead(const PictureDecodeAhead&) = delete;
     PictureDecodeAhead& operator=(const PictureDecodeAhead&) = delete;
@@ -57,6 +62,7 @@ private:
 
     const std::u16string mGroup;
     const std::vector<Picture> mPictures;
+    const std::vector<SharedItemRef<SexyFont>> mFonts;
     std::atomic<bool> mStop{false};
     std::mutex mDoneLock;
     std::vector<std::shared_ptr<SexyImage>> mDecoded;  // guarded by mDoneLock

@@ -2,6 +2,7 @@
 #include "framework/PictureDecodeAhead.h"
 
 #include "engine/EngineLog.h"
+#include "engine/KGraphic.h"
 #include "engine/KMiscTools.h"
 #include "engine/image/KImage.h"
 #include "framework/SexyAppBase.h"
@@ -652,7 +653,7 @@ bool ResourceManager::LoadNextGroupResource(ResourceGroupCursor& cursor)
     return false;
 }
 
-void ResourceManager::DecodeGroupAhead(const std::u16string& group)
+void ResourceManager::DecodeGroupAhead(const std::u16string& group, const std::u16string& fontGroup)
 {
     std::unique_ptr<PictureDecodeAhead> last;
     AutoCrit hold(mLock);
@@ -660,6 +661,7 @@ void ResourceManager::DecodeGroupAhead(const std::u16string& group)
     if (group.empty()) return;
     auto found = mGroupMap.find(group);
     if (found == mGroupMap.end()) return;
+    std::vector<SharedItemRef<SexyFont>> fonts = UnplacedFonts(fontGroup);
     // A picture the image manager still holds (a level opened again) is taken up from there, undecoded.
     ImageManager* images = mApp ? mApp->GetImageManager() : nullptr;
     std::vector<PictureDecodeAhead::Picture> pictures;
@@ -671,7 +673,32 @@ void ResourceManager::DecodeGroupAhead(const std::u16string& group)
                                         [res](const PictureDecodeAhead::Picture& p) { return p.mPath == res->mPath; });
         if (!listed) pictures.push_back({res->mPath, res->mAutoFindAlpha, res->mSplice, res->mAs32Bit});
     }
-    if (!pictures.empty()) mDecodeAhead = std::make_unique<PictureDecodeAhead>(group, std::move(pictures));
+    if (!pictures.empty() || !fonts.empty())
+        mDecodeAhead = std::make_unique<PictureDecodeAhead>(group, std::move(pictures), std::move(fonts));
+}
+
+std::vector<SharedItemRef<SexyFont>> ResourceManager::UnplacedFonts(const std::u16string& group)
+{
+    std::vector<SharedItemRef<SexyFont>> fonts;
+    auto records = group.empty() ? mGroupMap.end() : mGroupMap.find(group);
+    if (records == mGroupMap.end()) return fonts;
+    for (BaseRes* base : records->second) {
+        if (base->mType != kFontRes || !base->IsLoaded()) continue;
+        // Only fonts the image manager counts: whoever places them holds them meanwhile.
+        const SharedItemRef<SexyFont>& font = static_cast<const FontRes*>(base)->mFont;
+        if (font.GetItem() && !font->IsFacePrepared()) fonts.push_back(font);
+    }
+    return fonts;
+}
+
+void ResourceManager::PlaceGroupFonts(const std::u16string& group)
+{
+    std::vector<SharedItemRef<SexyFont>> fonts;
+    {
+        AutoCrit hold(mLock);
+        fonts = UnplacedFonts(group);
+    }
+    for (const SharedItemRef<SexyFont>& font : fonts) font->GetTextFace();
 }
 
 void ResourceManager::DropDecodeAhead()
@@ -1016,6 +1043,10 @@ void ResourceManager::NoteImageWanted(ImageRes* res)
     if (res->mUploadWanted) return;
     res->mUploadWanted = true;
     mWantedUploads.push_back(res);
+    // A picture decoded before the open (at start-up) and still waiting for its upload has its storage made
+    // now, off the drawing thread that will upload it, as a picture decoded during the open has.
+    if (SexyImage* image = res->mImage.Get())
+        if (KGraphic* picture = image->PeekPicture()) picture->prepareDecodedUpload();
 }
 
 int32_t ResourceManager::UploadWaitingPictures(double budgetMs)

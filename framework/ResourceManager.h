@@ -197,8 +197,15 @@ public:
     // it, and so do DropDecodeAhead and the manager's end: what no load took is freed, uploaded or not.
     // Nothing is done for the empty name (every group) or a group without such pictures. The manager's
     // lock is held only to read the records: the thread never takes it.
-    void DecodeGroupAhead(const std::u16string& group);
+    // After the pictures, the same thread places the glyphs of the loaded fonts of `fontGroup` not placed
+    // yet (the interface a level shows at its first frame), which that frame would place on the drawing
+    // thread otherwise.
+    void DecodeGroupAhead(const std::u16string& group, const std::u16string& fontGroup = std::u16string());
     void DropDecodeAhead();
+    // Places, on the calling thread, the glyphs of the group's loaded fonts not placed yet (what a font's
+    // first measure would do on whichever thread measures first): for a loading thread, so that the first
+    // frame that shows the group's text does not.
+    void PlaceGroupFonts(const std::u16string& group);
     // For tests: waits for the decode-ahead to try every picture; answers how many it holds (0: none).
     size_t WaitForDecodeAhead();
     virtual SharedItemRef<SexyImage> GetImageThrow(const std::u16string& id);
@@ -257,6 +264,9 @@ protected:
     bool FinishAnimation(ImageRes* res, int32_t beginDelay, int32_t endDelay);
     // Lists a loaded record handed out by a getter for UploadWaitingPictures (once until it is taken).
     void NoteImageWanted(ImageRes* res);
+    // The group's loaded fonts whose glyphs are not placed yet, each held by the image manager's count
+    // (mLock held).
+    std::vector<SharedItemRef<SexyFont>> UnplacedFonts(const std::u16string& group);
 
     SexyAppBase* mApp;
     std::set<std::u16string, ResourceNameLess> mLoadedGroups;

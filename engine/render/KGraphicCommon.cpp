@@ -52,6 +52,10 @@ void KGraphicCommon::setModulationColor(float red, float green, float blue, floa
 
 void KGraphicCommon::emptyImages()
 {
+    {
+        std::lock_guard<std::mutex> hold(mWaitingLock);
+        mWaiting = WaitingUpload{};
+    }
     mImage.freePixels();
     mMaskImage.freePixels();
 }
@@ -126,6 +130,26 @@ void KGraphicCommon::setUploadStorageAhead(bool on)
     if (!on) dropStorageMadeAhead();
 }
 
+void KGraphicCommon::decodedForLaterUpload(bool split, const KPictureTile* tiles, uint32_t compressedFormat)
+{
+    std::lock_guard<std::mutex> hold(mWaitingLock);
+    mWaiting = WaitingUpload{
+        mImage.getWidth(), mImage.getHeight(), alphaForUpload(), split, compressedFormat, tiles == nullptr, false};
+    if (gUploadStorageAhead.load())
+        mWaiting.asked =
+            prepareUploadStorage(mWaiting.width, mWaiting.height, mWaiting.hasAlpha, split, tiles, compressedFormat);
+}
+
+bool KGraphicCommon::prepareDecodedUpload()
+{
+    if (!gUploadStorageAhead.load()) return false;
+    std::lock_guard<std::mutex> hold(mWaitingLock);
+    if (!mWaiting.waiting || mWaiting.asked) return false;
+    mWaiting.asked = prepareUploadStorage(mWaiting.width, mWaiting.height, mWaiting.hasAlpha, mWaiting.split, nullptr,
+                                          mWaiting.compressedFormat);
+    return mWaiting.asked;
+}
+
 bool KGraphicCommon::loadPictureFromPtr(const char* path, const unsigned char* data, uint32_t size, bool highQuality,
                                         bool hasAlpha, bool split, int32_t mode, const KPictureTile* tiles)
 {
@@ -134,9 +158,7 @@ bool KGraphicCommon::loadPictureFromPtr(const char* path, const unsigned char* d
         if (!decodePicture(path, data, size)) return false;
         adoptDecoded(highQuality, hasAlpha);
         if (mode == 1) {
-            if (gUploadStorageAhead.load())
-                prepareUploadStorage(mImage.getWidth(), mImage.getHeight(), alphaForUpload(), split, tiles,
-                                     mImage.getCompressedFormat());
+            decodedForLaterUpload(split, tiles, mImage.getCompressedFormat());
             return true;
         }
     }
@@ -189,8 +211,7 @@ bool KGraphicCommon::loadPictureWithMaskFromPtr(const char* path, const unsigned
         }
         adoptDecoded(highQuality, true);
         if (mode == 1) {
-            if (gUploadStorageAhead.load())
-                prepareUploadStorage(mImage.getWidth(), mImage.getHeight(), alphaForUpload(), split, tiles, 0);
+            decodedForLaterUpload(split, tiles, 0);
             return true;
         }
     }

@@ -4,6 +4,7 @@
 // picture from its textures. The back ends add textures, targets and drawing.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ public:
     bool drawsAsOneTexture() override;
     bool savePicture(const char* path, int32_t imageFormat) override;
     void setUploadStorageAhead(bool on) override;
+    bool prepareDecodedUpload() override;
 
     // Untextured shapes: the corners in screen pixels go to the back end's untextured draw.
     void drawPoint(float x, float y, float red, float green, float blue, float alpha) override;
@@ -140,6 +142,9 @@ protected:
     // Decodes one file image; false (with a log line) on failure.
     static bool decodeImage(KImage* image, const char* path, const unsigned char* data, uint32_t size);
     void emptyImages();
+    // A decode for a later upload (mode 1): notes what its storage will be, and asks for it when storage
+    // ahead is on.
+    void decodedForLaterUpload(bool split, const KPictureTile* tiles, uint32_t compressedFormat);
     // Whether the decoded picture is uploaded with alpha: not when neither it nor its mask has any and no
     // colour key makes some.
     bool alphaForUpload() const;
@@ -150,6 +155,19 @@ protected:
     bool mMipmapping = false;
     KImage mImage;
     KImage mMaskImage;
+    // What the upload of the picture decoded for later will ask for, from the decode until the pixels are
+    // uploaded or let go: prepareDecodedUpload may run on a loading thread beside the drawing thread's upload.
+    struct WaitingUpload {
+        int32_t width = 0;
+        int32_t height = 0;
+        bool hasAlpha = false;
+        bool split = false;
+        uint32_t compressedFormat = 0;
+        bool waiting = false;  // decoded, not uploaded, and tiled by the plan alone (no caller's tiles)
+        bool asked = false;    // its storage was asked for
+    };
+    std::mutex mWaitingLock;
+    WaitingUpload mWaiting;  // guarded by mWaitingLock
     const uint32_t* mCallerPixels = nullptr;
     float mWidth = 0.0f;
     float mHeight = 0.0f;

@@ -84,6 +84,8 @@ public:
     virtual SexyFont* Duplicate() { return new SexyFont(*this); }
     // The engine text face, ready to measure; null when the font failed to load.
     virtual KTextFace* GetTextFace();
+    // Whether GetTextFace has nothing left to do (its glyphs are placed, or there is no face).
+    bool IsFacePrepared() const { return !mTextFace || mFacePrepared.load(); }
     // False when the font's file could not be read (nothing draws or measures from it).
     bool HasFace() const { return mTextFace != nullptr && !mFileUnreadable; }
 

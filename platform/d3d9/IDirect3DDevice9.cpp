@@ -73,7 +73,12 @@ IDirect3DDevice9::~IDirect3DDevice9()
     }
     // Whatever the program still holds loses its OpenGL objects now, while the context lives.
     while (!mLiveResources.empty()) mLiveResources.back()->detachFromDevice();
-    mPreparer.reset();
+    std::unique_ptr<D3D9StoragePreparer> preparer;
+    {
+        std::lock_guard<std::mutex> hold(mAskedLock);
+        preparer.swap(mPreparer);
+    }
+    preparer.reset();
     if (mContext) mTexturePool.clear();
     if (!mParameters.Windowed && plat::PlatformWindow::isWindow(mWindow)) {
         mWindow->setFullScreen(false, static_cast<int>(mParameters.BackBufferWidth),
@@ -145,17 +150,19 @@ void IDirect3DDevice9::servePreparedStorage()
     std::vector<Asked> asked;
     {
         std::lock_guard<std::mutex> hold(mAskedLock);
+        if (!mAskedStorage.empty() && !mPreparer && !mPreparerTried && mContext) {
+            // Started at the first request: a device that is never asked has no second context.
+            mPreparerTried = true;
+            mPreparer = D3D9StoragePreparer::create(*mContext);
+            if (!mPreparer)
+                logLine(("D3D9 device: no context to prepare textures on: " + plat::GlContext::lastError()).c_str());
+        }
         asked.swap(mAskedStorage);
     }
-    if (!asked.empty() && !mPreparer && !mPreparerTried && mContext) {
-        // Started at the first request: a device that is never asked has no second context.
-        mPreparerTried = true;
-        mPreparer = D3D9StoragePreparer::create(*mContext);
-        if (!mPreparer)
-            logLine(("D3D9 device: no context to prepare textures on: " + plat::GlContext::lastError()).c_str());
-    }
     if (!mPreparer) return;
-    // Storage the pool keeps already serves its texture: making it again would hold the shape twice.
+    // Storage the pool keeps already serves its texture: making it again would hold the shape twice. The
+    // pool belongs to the drawing thread, so requests wait here for it rather than going straight to the
+    // storage thread from a loading thread.
     for (const Asked& one : asked)
         if (!mTexturePool.setAside(one.shape)) mPreparer->request(one.shape, one.first);
     const std::vector<D3D9StoragePreparer::Made> made = mPreparer->collect();

@@ -159,7 +159,8 @@ private:
         D3D9TexturePool::Shape shape;
         bool first = false;
     };
-    std::vector<Asked> mAskedStorage;  // guarded by mAskedLock
+    std::vector<Asked> mAskedStorage;  // guarded by mAskedLock: the requests before the storage thread runs
+    // Set and reset on the device's thread under mAskedLock (a loading thread's request goes to it directly).
     std::unique_ptr<D3D9StoragePreparer> mPreparer;
     bool mPreparerTried = false;
 

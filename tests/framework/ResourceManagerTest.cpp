@@ -1231,6 +1231,57 @@ TEST_F(LoadingTest, PicturesDecodedAheadAreTakenUpByTheirGroupsLoad)
     EXPECT_EQ(CountKGraphicItems(), pictures);
 }
 
+// A getter that hands out a picture waiting for its upload has the picture ask for its storage ahead (which
+// it does only while a level opens), once while it is listed for its upload.
+TEST_F(LoadingTest, AGetterHasAPictureWaitingForItsUploadAskForItsStorageAhead)
+{
+    ASSERT_TRUE(Parse(Section("<Image path=\"wide\" id=\"WIDE\"/>", "MAIN")));
+    ASSERT_TRUE(Manager()->LoadGroup(u"MAIN"));
+    const SharedItemRef<SexyImage> wide = Manager()->GetImageThrow(u"WIDE");
+    ASSERT_TRUE(wide->IsUploadWaiting());
+    auto* picture = dynamic_cast<fakes::FakeGraphic*>(wide->PeekPicture());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->log.count("prepareDecodedUpload"), 1);
+    EXPECT_EQ(Manager()->GetImageThrow(u"WIDE").Get(), wide.Get());
+    EXPECT_EQ(picture->log.count("prepareDecodedUpload"), 1);
+}
+
+// The decode-ahead's thread places, after its pictures, the glyphs of the loaded fonts of the group named
+// with it (the interface the level's first frame measures), not those of other groups; with no picture to
+// decode it is started for the fonts alone. A loading thread places a group's fonts itself likewise.
+TEST_F(LoadingTest, TheGlyphsOfAGroupsFontsArePlacedAheadOfTheirFirstMeasure)
+{
+    if (!mHaveFont) GTEST_SKIP() << "no TrueType font to copy";
+    ASSERT_TRUE(Parse(Section("<Image path=\"wide\" id=\"WIDE\"/>", "LEVEL") +
+                      Section("<Font path=\"face.ttf\" id=\"FACE\" size=\"14\"/>", "HUD") +
+                      Section("<Font path=\"face.ttf\" id=\"OTHER_FACE\" size=\"20\"/>", "OTHER") +
+                      Section("<Font path=\"face.ttf\" id=\"MENU_FACE\" size=\"16\"/>", "MENU")));
+    ASSERT_TRUE(Manager()->LoadGroup(u"HUD"));
+    ASSERT_TRUE(Manager()->LoadGroup(u"OTHER"));
+    ASSERT_TRUE(Manager()->LoadGroup(u"MENU"));
+    const SharedItemRef<SexyFont> face = Manager()->GetFontThrow(u"FACE");
+    const SharedItemRef<SexyFont> other = Manager()->GetFontThrow(u"OTHER_FACE");
+    ASSERT_FALSE(face->IsFacePrepared());
+    ASSERT_FALSE(other->IsFacePrepared());
+
+    Manager()->DecodeGroupAhead(u"LEVEL", u"HUD");
+    EXPECT_EQ(Manager()->WaitForDecodeAhead(), 1u);
+    EXPECT_TRUE(face->IsFacePrepared());
+    EXPECT_FALSE(other->IsFacePrepared());
+
+    // A group without pictures: the fonts alone.
+    Manager()->DecodeGroupAhead(u"HUD", u"OTHER");
+    EXPECT_EQ(Manager()->WaitForDecodeAhead(), 0u);
+    EXPECT_TRUE(other->IsFacePrepared());
+    EXPECT_GT(other->StringWidth(u"Harrowind"), face->StringWidth(u"Harrowind"));
+
+    const SharedItemRef<SexyFont> menu = Manager()->GetFontThrow(u"MENU_FACE");
+    ASSERT_FALSE(menu->IsFacePrepared());
+    Manager()->PlaceGroupFonts(u"MENU");
+    EXPECT_TRUE(menu->IsFacePrepared());
+    EXPECT_FALSE(Manager()->HadError());
+}
+
 namespace {
 
 // The picture shared under a file's path (held by whoever loaded it), for a test to act in the middle of

@@ -96,6 +96,11 @@ public:
         return preparesAhead;
     }
     void setUploadStorageAhead(bool on) override { note("setUploadStorageAhead", on); }
+    bool prepareDecodedUpload() override
+    {
+        note("prepareDecodedUpload");
+        return false;
+    }
     void requestTargetClear() override { note("requestTargetClear"); }
     void beginRenderToTarget() override { note("beginRenderToTarget"); }
     void endRenderToTarget() override { note("endRenderToTarget"); }

@@ -53,6 +53,18 @@ protected:
         }
         device->servePreparedStorage();
     }
+    // A side x side picture decoded from a file for a later upload (mode 1).
+    static void decodeForLater(KGraphicD3D9& picture, int32_t side)
+    {
+        KImage source;
+        source.setPixels(side, side, true, new uint32_t[static_cast<size_t>(side) * side]());
+        unsigned char* file = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(source.encode(K_IMAGE_PNG, &file, &size, 0));
+        EXPECT_TRUE(
+            picture.loadPictureFromPtr("ahead.png", file, static_cast<uint32_t>(size), true, true, false, 1, nullptr));
+        delete[] file;
+    }
     std::unique_ptr<KGraphicD3D9> array(int width, int height, uint32_t pixel, bool hq = true, bool alpha = true)
     {
         auto p = std::make_unique<KGraphicD3D9>();
@@ -388,32 +400,22 @@ TEST_F(D3D9BackEnd, ADecodedPictureHasTheStorageItsUploadTakesMadeAhead)
 TEST_F(D3D9BackEnd, DecodedPicturesHaveStorageMadeAheadOnlyWhileSwitchedOnAndWhatNoneTookGoesBack)
 {
     IDirect3DDevice9* device = window->device();
-    const auto decode = [](KGraphicD3D9& picture, int32_t side) {
-        KImage source;
-        source.setPixels(side, side, true, new uint32_t[static_cast<size_t>(side) * side]());
-        unsigned char* file = nullptr;
-        size_t size = 0;
-        ASSERT_TRUE(source.encode(K_IMAGE_PNG, &file, &size, 0));
-        EXPECT_TRUE(
-            picture.loadPictureFromPtr("ahead.png", file, static_cast<uint32_t>(size), true, true, false, 1, nullptr));
-        delete[] file;
-    };
     // A released picture's storage, kept for the next of its shape.
     array(8, 8, 0xFF00FF00u).reset();
     const size_t kept = device->texturePool().size();
     ASSERT_EQ(kept, 1u);
 
     KGraphicD3D9 atStartUp;
-    decode(atStartUp, 32);
+    decodeForLater(atStartUp, 32);
     settleStorage(device);
     EXPECT_EQ(device->texturePool().size(), kept) << "storage made ahead with the switch off";
 
     KGraphicD3D9 switcher;
     switcher.setUploadStorageAhead(true);
     KGraphicD3D9 taken;
-    decode(taken, 16);
+    decodeForLater(taken, 16);
     KGraphicD3D9 notTaken;
-    decode(notTaken, 64);
+    decodeForLater(notTaken, 64);
     ASSERT_TRUE(switcher.prepareRenderTarget(32, 32, true, true));
     settleStorage(device);
     ASSERT_EQ(device->texturePool().size(), kept + 3);
@@ -424,12 +426,42 @@ TEST_F(D3D9BackEnd, DecodedPicturesHaveStorageMadeAheadOnlyWhileSwitchedOnAndWha
     EXPECT_EQ(device->texturePool().size(), kept) << "storage made ahead and not taken was kept";
     // Off again: a picture decoded now has none made.
     KGraphicD3D9 later;
-    decode(later, 128);
+    decodeForLater(later, 128);
     settleStorage(device);
     EXPECT_EQ(device->texturePool().size(), kept);
     // The pictures whose storage went back still upload, on storage of their own.
     ASSERT_TRUE(notTaken.loadPictureFromPtr("ahead.png", nullptr, 0, true, true, false, 2, nullptr));
     EXPECT_EQ(notTaken.textureCount(), 1);
+}
+
+// A picture decoded at start-up (the switch off) that the open wants has its storage asked for then, once,
+// of the shape its upload takes; a picture whose decode asked already, or that is uploaded, asks nothing.
+TEST_F(D3D9BackEnd, APictureDecodedBeforeTheOpenAsksForItsStorageOnceWhenWanted)
+{
+    IDirect3DDevice9* device = window->device();
+    KGraphicD3D9 atStartUp;
+    decodeForLater(atStartUp, 32);
+    KGraphicD3D9 uploaded;
+    decodeForLater(uploaded, 16);
+    ASSERT_TRUE(uploaded.loadPictureFromPtr("ahead.png", nullptr, 0, true, true, false, 2, nullptr));
+    settleStorage(device);
+    const size_t kept = device->texturePool().size();
+    EXPECT_FALSE(atStartUp.prepareDecodedUpload()) << "asked with the switch off";
+
+    KGraphicD3D9 switcher;
+    switcher.setUploadStorageAhead(true);
+    KGraphicD3D9 duringOpen;
+    decodeForLater(duringOpen, 64);
+    EXPECT_TRUE(atStartUp.prepareDecodedUpload());
+    EXPECT_FALSE(atStartUp.prepareDecodedUpload()) << "asked twice";
+    EXPECT_FALSE(duringOpen.prepareDecodedUpload()) << "asked again after its decode asked";
+    EXPECT_FALSE(uploaded.prepareDecodedUpload()) << "asked for a picture already uploaded";
+    settleStorage(device);
+    ASSERT_EQ(device->texturePool().size(), kept + 2);
+    ASSERT_TRUE(atStartUp.loadPictureFromPtr("ahead.png", nullptr, 0, true, true, false, 2, nullptr));
+    EXPECT_EQ(device->texturePool().size(), kept + 1) << "the upload did not take the storage asked for";
+    EXPECT_FALSE(atStartUp.prepareDecodedUpload()) << "asked after its upload";
+    switcher.setUploadStorageAhead(false);
 }
 
 // A loading thread decodes pictures and asks for their storage ahead while the drawing thread loses its

@@ -2,6 +2,7 @@
 
 #include "script/bridge/NativeCallCounts.h"
 #include "script/bridge/TpFields.h"
+#include "script/lib/Builtins.h"
 #include "script/vm/Tinypy.h"
 
 namespace Sexy {

@@ -100,6 +100,20 @@ int32_t toGame(float client, int32_t offset, float scale)
     return static_cast<int32_t>((client - static_cast<float>(offset)) * scale);
 }
 
+// The pointer along one axis in game coordinates (0 without a window). The game's reading is the injected
+// position while one is set, else the window's pointer; the system's reading is always the window's
+// pointer, taken at its pixel's centre.
+int32_t pointerAxis(bool vertical, bool system)
+{
+    InputState& s = input();
+    if (!s.window) return 0;
+    int x = s.injectedX, y = s.injectedY;
+    if (system || !s.injected) s.clientPointer(x, y);
+    const float centre = system ? 0.5f : 0.0f;
+    if (vertical) return toGame(static_cast<float>(y) + centre, s.offsetY, s.scale);
+    return toGame(static_cast<float>(x) + centre, s.offsetX, s.scale);
+}
+
 }  // namespace
 
 void inputInit(KWindow* window)
@@ -143,38 +157,22 @@ bool inputSetPointerTransform(int32_t offsetX, int32_t offsetY, float scale)
 
 int32_t inputGetPointerX()
 {
-    InputState& s = input();
-    if (!s.window) return 0;
-    int x = s.injectedX, y = 0;
-    if (!s.injected) s.clientPointer(x, y);
-    return toGame(static_cast<float>(x), s.offsetX, s.scale);
+    return pointerAxis(false, false);
 }
 
 int32_t inputGetPointerY()
 {
-    InputState& s = input();
-    if (!s.window) return 0;
-    int x = 0, y = s.injectedY;
-    if (!s.injected) s.clientPointer(x, y);
-    return toGame(static_cast<float>(y), s.offsetY, s.scale);
+    return pointerAxis(true, false);
 }
 
 int32_t inputGetSystemPointerX()
 {
-    InputState& s = input();
-    if (!s.window) return 0;
-    int x = 0, y = 0;
-    s.clientPointer(x, y);
-    return toGame(static_cast<float>(x) + 0.5f, s.offsetX, s.scale);
+    return pointerAxis(false, true);
 }
 
 int32_t inputGetSystemPointerY()
 {
-    InputState& s = input();
-    if (!s.window) return 0;
-    int x = 0, y = 0;
-    s.clientPointer(x, y);
-    return toGame(static_cast<float>(y) + 0.5f, s.offsetY, s.scale);
+    return pointerAxis(true, true);
 }
 
 void inputMovePointer(int32_t x, int32_t y)

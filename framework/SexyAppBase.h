@@ -515,6 +515,16 @@ protected:
     bool SetUpWindowIcon();
 
 private:
+    // A stored setting read under the settings lock: false without settings, without out or without the
+    // key; else *out = the value.
+    template <class T>
+    bool ReadSetting(const std::u16string& key, T* out, bool (SexyProperties::*has)(const std::u16string&) const,
+                     T (SexyProperties::*get)(const std::u16string&) const);
+    // A setting stored under the settings lock, and the settings file written at once when asked; false
+    // without settings.
+    template <class Value, class Arg>
+    bool WriteSetting(const std::u16string& key, const Value& value, bool writeNow,
+                      void (SexyProperties::*set)(const std::u16string&, Arg));
     // The steps of the start-up sequence after the settings: the window, its callbacks and cursor, the
     // screen target, the managers, the text set-up and the particle library.
     bool CreateWindowForRenderer();

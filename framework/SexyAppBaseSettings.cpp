@@ -99,6 +99,28 @@ int SexyAppBase::WriteSettings()
     return WriteSettingsFile();
 }
 
+template <class T>
+bool SexyAppBase::ReadSetting(const std::u16string& key, T* out,
+                              bool (SexyProperties::*has)(const std::u16string&) const,
+                              T (SexyProperties::*get)(const std::u16string&) const)
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings || !out || !(mSettings->*has)(key)) return false;
+    *out = (mSettings->*get)(key);
+    return true;
+}
+
+template <class Value, class Arg>
+bool SexyAppBase::WriteSetting(const std::u16string& key, const Value& value, bool writeNow,
+                               void (SexyProperties::*set)(const std::u16string&, Arg))
+{
+    AutoCrit hold(mSettingsLock);
+    if (!mSettings) return false;
+    (mSettings->*set)(key, value);
+    if (writeNow) WriteSettingsFile();
+    return true;
+}
+
 bool SexyAppBase::ReadStoredStringList(const std::u16string& key, std::vector<std::u16string>* out)
 {
     AutoCrit hold(mSettingsLock);
@@ -111,53 +133,32 @@ bool SexyAppBase::ReadStoredStringList(const std::u16string& key, std::vector<st
 
 bool SexyAppBase::ReadStoredString(const std::u16string& key, std::u16string* out)
 {
-    AutoCrit hold(mSettingsLock);
-    if (!mSettings || !out || !mSettings->HasString(key)) return false;
-    *out = mSettings->GetString(key);
-    return true;
+    return ReadSetting(key, out, &SexyProperties::HasString, &SexyProperties::GetString);
 }
 
 bool SexyAppBase::ReadStoredInteger(const std::u16string& key, int32_t* out)
 {
-    AutoCrit hold(mSettingsLock);
-    if (!mSettings || !out || !mSettings->HasInteger(key)) return false;
-    *out = mSettings->GetInteger(key);
-    return true;
+    return ReadSetting(key, out, &SexyProperties::HasInteger, &SexyProperties::GetInteger);
 }
 
 bool SexyAppBase::ReadStoredBoolean(const std::u16string& key, bool* out)
 {
-    AutoCrit hold(mSettingsLock);
-    if (!mSettings || !out || !mSettings->HasBoolean(key)) return false;
-    *out = mSettings->GetBoolean(key);
-    return true;
+    return ReadSetting(key, out, &SexyProperties::HasBoolean, &SexyProperties::GetBoolean);
 }
 
 bool SexyAppBase::WriteStoredString(const std::u16string& key, const std::u16string& value, bool writeNow)
 {
-    AutoCrit hold(mSettingsLock);
-    if (!mSettings) return false;
-    mSettings->SetString(key, value);
-    if (writeNow) WriteSettingsFile();
-    return true;
+    return WriteSetting(key, value, writeNow, &SexyProperties::SetString);
 }
 
 bool SexyAppBase::WriteStoredInteger(const std::u16string& key, int32_t value, bool writeNow)
 {
-    AutoCrit hold(mSettingsLock);
-    if (!mSettings) return false;
-    mSettings->SetInteger(key, value);
-    if (writeNow) WriteSettingsFile();
-    return true;
+    return WriteSetting(key, value, writeNow, &SexyProperties::SetInteger);
 }
 
 bool SexyAppBase::WriteStoredBoolean(const std::u16string& key, bool value, bool writeNow)
 {
-    AutoCrit hold(mSettingsLock);
-    if (!mSettings) return false;
-    mSettings->SetBoolean(key, value);
-    if (writeNow) WriteSettingsFile();
-    return true;
+    return WriteSetting(key, value, writeNow, &SexyProperties::SetBoolean);
 }
 
 bool SexyAppBase::LoadLanguages()

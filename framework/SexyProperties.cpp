@@ -7,88 +7,70 @@ namespace Sexy {
 
 namespace {
 
+// The value under the key, or the fallback.
 template <class Map>
-bool Find(const Map& map, const std::u16string& key, typename Map::mapped_type& out)
+typename Map::mapped_type FindOr(const Map& map, const std::u16string& key, const typename Map::mapped_type& fallback)
 {
     const auto found = map.find(key);
-    if (found == map.end()) return false;
-    out = found->second;
-    return true;
+    return found == map.end() ? fallback : found->second;
+}
+
+// The value under the key; for a missing key, a warning from the getter naming the key and what it lacks,
+// and the kind's default (false, 0, empty).
+template <class Map>
+typename Map::mapped_type FindOrWarn(const Map& map, const std::u16string& key, const char* getter, const char* missing)
+{
+    const auto found = map.find(key);
+    if (found != map.end()) return found->second;
+    EngineLog("Sexy::SexyProperties::%s :Warning: %s %s", getter, WStringToString(key).c_str(), missing);
+    return typename Map::mapped_type();
 }
 
 }  // namespace
 
 bool SexyProperties::GetBoolean(const std::u16string& key, bool defaultValue) const
 {
-    bool value = defaultValue;
-    Find(mBooleans, key, value);
-    return value;
+    return FindOr(mBooleans, key, defaultValue);
 }
 
 bool SexyProperties::GetBoolean(const std::u16string& key) const
 {
-    bool value = false;
-    if (Find(mBooleans, key, value)) return value;
-    EngineLog("Sexy::SexyProperties::GetBoolean :Warning: %s Boolean Variable not found. {Default = false;}",
-              WStringToString(key).c_str());
-    return false;
+    return FindOrWarn(mBooleans, key, "GetBoolean", "Boolean Variable not found. {Default = false;}");
 }
 
 int32_t SexyProperties::GetInteger(const std::u16string& key, int32_t defaultValue) const
 {
-    int32_t value = defaultValue;
-    Find(mIntegers, key, value);
-    return value;
+    return FindOr(mIntegers, key, defaultValue);
 }
 
 int32_t SexyProperties::GetInteger(const std::u16string& key) const
 {
-    int32_t value = 0;
-    if (Find(mIntegers, key, value)) return value;
-    EngineLog("Sexy::SexyProperties::GetInteger :Warning: %s Integer Variable not found. {Default = 0;}",
-              WStringToString(key).c_str());
-    return 0;
+    return FindOrWarn(mIntegers, key, "GetInteger", "Integer Variable not found. {Default = 0;}");
 }
 
 double SexyProperties::GetDouble(const std::u16string& key, double defaultValue) const
 {
-    double value = defaultValue;
-    Find(mDoubles, key, value);
-    return value;
+    return FindOr(mDoubles, key, defaultValue);
 }
 
 double SexyProperties::GetDouble(const std::u16string& key) const
 {
-    double value = 0.0;
-    if (Find(mDoubles, key, value)) return value;
-    EngineLog("Sexy::SexyProperties::GetDouble :Warning: %s Double Variable not found. {Default = 0.0;}",
-              WStringToString(key).c_str());
-    return 0.0;
+    return FindOrWarn(mDoubles, key, "GetDouble", "Double Variable not found. {Default = 0.0;}");
 }
 
 std::u16string SexyProperties::GetString(const std::u16string& key, const std::u16string& defaultValue) const
 {
-    std::u16string value = defaultValue;
-    Find(mStrings, key, value);
-    return value;
+    return FindOr(mStrings, key, defaultValue);
 }
 
 std::u16string SexyProperties::GetString(const std::u16string& key) const
 {
-    std::u16string value;
-    if (Find(mStrings, key, value)) return value;
-    EngineLog("Sexy::SexyProperties::GetString :Warning: %s String Variable not found. {Default = ;}",
-              WStringToString(key).c_str());
-    return std::u16string();
+    return FindOrWarn(mStrings, key, "GetString", "String Variable not found. {Default = ;}");
 }
 
 SexyProperties::StringVector SexyProperties::GetStringVector(const std::u16string& key) const
 {
-    StringVector value;
-    if (Find(mStringVectors, key, value)) return value;
-    EngineLog("Sexy::SexyProperties::GetStringVector :Warning: %s String Vector not found. Default = {}",
-              WStringToString(key).c_str());
-    return StringVector();
+    return FindOrWarn(mStringVectors, key, "GetStringVector", "String Vector not found. Default = {}");
 }
 
 void SexyProperties::SetBoolean(const std::u16string& key, bool value)

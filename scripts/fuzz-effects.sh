@@ -10,18 +10,13 @@
 # FUZZ_JOBS (parallel compile jobs, default 3). Exits non-zero when the target finds a crash, a leak,
 # undefined behaviour or a time-out; the input is left in the work folder under the build folder.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/fuzz-common.sh"
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz-pyro}"
 seconds="${FUZZ_SECONDS:-60}"
-jobs="${FUZZ_JOBS:-3}"
 
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
-  -DHARROWIND_SANITIZE=ON -DHARROWIND_FUZZ=ON -DHARROWIND_TESTS=ON >/dev/null
-cmake --build "$build" --target fuzz_pyro -j "$jobs"
+fuzz_configure "$build" RelWithDebInfo >/dev/null
+fuzz_build "$build" fuzz_pyro
 
 corpus="$build/fuzz-corpus/fuzz_pyro"
 work="$build/fuzz-work/fuzz_pyro"

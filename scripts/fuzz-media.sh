@@ -11,11 +11,10 @@
 # Exits non-zero when a target finds a crash, a leak, undefined behaviour or a time-out; the input
 # that caused it is left in the target's folder under the build folder.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/fuzz-common.sh"
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz-media}"
 seconds="${FUZZ_SECONDS:-20}"
-jobs="${FUZZ_JOBS:-3}"
 
 all_targets=(fuzz_bmp fuzz_tga fuzz_gif fuzz_dds fuzz_png fuzz_jpg fuzz_pgf fuzz_wav fuzz_ogg_sample fuzz_ogg_stream
              fuzz_video)
@@ -25,12 +24,8 @@ else
   targets=("${all_targets[@]}")
 fi
 
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
-  -DHARROWIND_SANITIZE=ON -DHARROWIND_FUZZ=ON -DHARROWIND_TESTS=ON >/dev/null
-cmake --build "$build" --target "${targets[@]}" fuzz_seeds -j "$jobs"
+fuzz_configure "$build" RelWithDebInfo >/dev/null
+fuzz_build "$build" "${targets[@]}" fuzz_seeds
 
 bin="$build/tests/engine/fuzz"
 corpus="$build/fuzz-corpus"

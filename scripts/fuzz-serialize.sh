@@ -3,29 +3,16 @@
 # short while (FUZZ_SECONDS, default 45). A crash, leak or undefined behaviour stops it with a non-zero
 # status and leaves the input that caused it in the build folder.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "${BASH_SOURCE[0]}")/fuzz-common.sh"
+cd "$root"
 
 build=${HARROWIND_FUZZ_BUILD:-build/fuzz-serialize}
 seconds=${FUZZ_SECONDS:-45}
-
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
-  -DHARROWIND_SANITIZE=ON \
-  -DHARROWIND_TESTS=ON \
-  -DHARROWIND_FUZZ=ON
-cmake --build "$build" --target serialize_fuzz -j "${FUZZ_JOBS:-3}"
+fuzz_debug_build "$build" serialize_fuzz
 
 corpus="$build/serialize-corpus"
 mkdir -p "$corpus"
 export HARROWIND_FUZZ_SEED_DIR="$corpus"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$build/tests/serialize/fuzz/serialize_fuzz" \
   -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$build/" "$corpus"

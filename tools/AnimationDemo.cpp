@@ -103,14 +103,13 @@ public:
     }
 };
 
-struct Options {
-    const char* shot = nullptr;
-    bool opengl = false;
+// The shared options, with --time the lead of the single copy that --at places.
+struct Options : demo::Options {
+    Options() { time = 300; }
+
     int step = 150;
     bool at = false;
     float x = 512, y = 384;
-    int time = 300;
-    int hold = 0;
     std::vector<std::string> names;
     std::vector<std::string> fx;
 };
@@ -210,16 +209,9 @@ int main(int argc, char** argv)
 {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--opengl") == 0)
-            options.opengl = true;
-        else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
-            options.shot = argv[++i];
-        else if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc)
+        if (demo::ReadOption(argc, argv, i, options)) continue;
+        if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc)
             options.step = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--time") == 0 && i + 1 < argc)
-            options.time = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
-            options.hold = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--fx") == 0 && i + 1 < argc)
             options.fx.push_back(argv[++i]);
         else if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc)

@@ -1,13 +1,17 @@
-// The demo programs' shared frame: the 1024x768 game window, the application's part the widgets ask for,
-// the start of a frame, the screenshot of the third frame, the timed hold after it and the closing line.
+// The demo programs' shared frame: the options they all read, the assets' files they write, the 1024x768
+// game window, the application's part the widgets ask for, the start of a frame, the screenshot of the third
+// frame, the timed hold after it and the closing line.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/KMiscTools.h"
 #include "engine/KRenderFactory.h"
@@ -25,6 +29,71 @@ namespace demo {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
+
+// The options every demo reads: the back end, the screenshot's path, the 10 ms updates run before it (each
+// demo sets its own default) and the time the window stays open after it.
+struct Options {
+    const char* shot = nullptr;
+    bool opengl = false;
+    int time = 0;
+    int hold = 0;
+};
+
+// Takes argv[i] when it is one of the shared options ("--opengl", "--screenshot <file>", "--time <ms>",
+// "--hold <ms>"), moving i past its value; false for any other argument, which the demo reads itself.
+inline bool ReadOption(int argc, char** argv, int& i, Options& options)
+{
+    const bool valued = i + 1 < argc;
+    if (std::strcmp(argv[i], "--opengl") == 0)
+        options.opengl = true;
+    else if (std::strcmp(argv[i], "--screenshot") == 0 && valued)
+        options.shot = argv[++i];
+    else if (std::strcmp(argv[i], "--time") == 0 && valued)
+        options.time = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--hold") == 0 && valued)
+        options.hold = std::atoi(argv[++i]);
+    else
+        return false;
+    return true;
+}
+
+inline bool WriteBytes(const std::string& path, const void* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && ok;
+}
+
+// Engine pixels (red in the low byte) written as a PNG.
+inline bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
+{
+    KImage image;
+    image.copyPixels(width, height, true, pixels.data());
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    if (!image.encode(K_IMAGE_PNG, &data, &size, 90)) return false;
+    const bool ok = WriteBytes(path, data, size);
+    delete[] data;
+    return ok;
+}
+
+// The system's DejaVu Sans copied to the path; false when it cannot be read or written.
+inline bool CopySansFont(const std::string& path)
+{
+    FILE* in = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb");
+    if (!in) return false;
+    std::vector<char> font;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) font.insert(font.end(), buffer, buffer + n);
+    std::fclose(in);
+    return WriteBytes(path, font.data(), font.size());
+}
+
+inline uint32_t Px(int r, int g, int b, int a = 255)
+{
+    return KImagePixel(uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a));
+}
 
 // Installs the render back ends and opens the game window (OpenGL or Direct3D 9) with the title; null when
 // the window cannot be made.

@@ -94,11 +94,10 @@ public:
     bool loaded = false;
 };
 
-struct Options {
-    const char* shot = nullptr;
-    bool opengl = false;
-    int time = 1500;
-    int hold = 0;
+// The shared options, with --time the updates before the screenshot, and the dialogs to open.
+struct Options : demo::Options {
+    Options() { time = 1500; }
+
     std::vector<std::string> ids;
 };
 
@@ -173,18 +172,8 @@ bool Run(const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--opengl") == 0)
-            options.opengl = true;
-        else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
-            options.shot = argv[++i];
-        else if (std::strcmp(argv[i], "--time") == 0 && i + 1 < argc)
-            options.time = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
-            options.hold = std::atoi(argv[++i]);
-        else
-            options.ids.push_back(argv[i]);
-    }
+    for (int i = 1; i < argc; ++i)
+        if (!demo::ReadOption(argc, argv, i, options)) options.ids.push_back(argv[i]);
     if (!options.shot) {
         std::fprintf(stderr, "usage: dialogdemo --screenshot <file.png> [--opengl] [--time <ms>] [--hold <ms>] "
                              "[dialog id ...]\n");

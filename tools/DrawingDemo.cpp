@@ -42,33 +42,10 @@ using Sexy::TRect;
 
 using demo::kHeight;
 using demo::kWidth;
+using demo::Px;
+using demo::WriteBytes;
+using demo::WritePng;
 const std::string kAssets = "drawdemo-assets";
-
-bool WriteBytes(const std::string& path, const void* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
-}
-
-// Engine pixels (red in the low byte) written as a PNG.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
-{
-    KImage image;
-    image.copyPixels(width, height, true, pixels.data());
-    unsigned char* data = nullptr;
-    size_t size = 0;
-    if (!image.encode(K_IMAGE_PNG, &data, &size, 90)) return false;
-    const bool ok = WriteBytes(path, data, size);
-    delete[] data;
-    return ok;
-}
-
-uint32_t Px(int r, int g, int b, int a = 255)
-{
-    return KImagePixel(uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a));
-}
 
 // A shield-like sprite: a diagonal colour ramp inside a rounded outline, with an arrow that shows its
 // orientation (so rotation and mirroring are visible).
@@ -197,13 +174,7 @@ bool MakeAssets()
     ok = WriteBytes(kAssets + "/bands.ogv", movie.data(), movie.size()) && ok;
 
     // The system TrueType font, copied into the resource tree.
-    FILE* in = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb");
-    if (!in) return false;
-    std::vector<char> font;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) font.insert(font.end(), buffer, buffer + n);
-    std::fclose(in);
-    return WriteBytes(kAssets + "/sans.ttf", font.data(), font.size()) && ok;
+    return demo::CopySansFont(kAssets + "/sans.ttf") && ok;
 }
 
 struct Scene {
@@ -397,17 +368,11 @@ bool Run(bool opengl, const char* path, int holdMs)
 
 int main(int argc, char** argv)
 {
-    bool opengl = false;
-    const char* shot = nullptr;
-    int holdMs = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--opengl") == 0) opengl = true;
-        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) shot = argv[++i];
-        if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc) holdMs = std::atoi(argv[++i]);
-    }
-    if (!shot) {
+    demo::Options options;
+    for (int i = 1; i < argc; ++i) demo::ReadOption(argc, argv, i, options);
+    if (!options.shot) {
         std::fprintf(stderr, "usage: drawdemo --screenshot <file.png> [--opengl] [--hold <ms>]\n");
         return 2;
     }
-    return demo::Finish(Run(opengl, shot, holdMs), shot);
+    return demo::Finish(Run(options.opengl, options.shot, options.hold), options.shot);
 }

@@ -51,41 +51,11 @@
 
 namespace {
 
-using Sexy::Color;
-using Sexy::Graphics;
-using Sexy::SexyImage;
-using Sexy::TRect;
-
-using demo::kHeight;
-using demo::kWidth;
+using demo::Px;
+using demo::WriteBytes;
+using demo::WritePng;
 constexpr int kClickSound = 1;
 const std::string kAssets = "widgetdemo-assets";
-
-bool WriteBytes(const std::string& path, const void* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
-}
-
-// Engine pixels (red in the low byte) written as a PNG.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
-{
-    KImage image;
-    image.copyPixels(width, height, true, pixels.data());
-    unsigned char* data = nullptr;
-    size_t size = 0;
-    if (!image.encode(K_IMAGE_PNG, &data, &size, 90)) return false;
-    const bool ok = WriteBytes(path, data, size);
-    delete[] data;
-    return ok;
-}
-
-uint32_t Px(int r, int g, int b, int a = 255)
-{
-    return KImagePixel(uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a));
-}
 
 // A rounded button face with a vertical gradient from top to bottom colour and a dark rim.
 std::vector<uint32_t> ButtonFace(int w, int h, int r0, int g0, int b0, int r1, int g1, int b1)
@@ -164,13 +134,7 @@ bool MakeAssets()
     ok = WriteBytes(kAssets + "/click.wav", wav.data(), wav.size()) && ok;
 
     // The system TrueType font under the name the widgets' default fonts ask for.
-    FILE* in = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb");
-    if (!in) return false;
-    std::vector<char> font;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) font.insert(font.end(), buffer, buffer + n);
-    std::fclose(in);
-    return WriteBytes(kAssets + "/fonts/arial.ttf", font.data(), font.size()) && ok;
+    return demo::CopySansFont(kAssets + "/fonts/arial.ttf") && ok;
 }
 
 // The sound manager with a look at a slot's engine sound, to see whether a play reached it.
@@ -257,7 +221,7 @@ bool ForwardEvent(KWindowEvent* e)
 }
 
 struct Demo {
-    std::unique_ptr<SexyImage> button, buttonOver, buttonDown, frame, unchecked, checked, track, thumb;
+    std::unique_ptr<Sexy::SexyImage> button, buttonOver, buttonDown, frame, unchecked, checked, track, thumb;
     std::unique_ptr<Sexy::SexyFont> font, small;
     DemoListener listener;
     Sexy::WidgetManager manager;
@@ -270,8 +234,8 @@ struct Demo {
 
     bool Load()
     {
-        auto load = [](std::unique_ptr<SexyImage>& image, const char* name) {
-            image = std::make_unique<SexyImage>();
+        auto load = [](std::unique_ptr<Sexy::SexyImage>& image, const char* name) {
+            image = std::make_unique<Sexy::SexyImage>();
             // Frame-based drawing (buttons, checkbox, thumb, dialog box) needs the image's cels.
             if (image->Load(kAssets + "/" + name, false, true, false)) {
                 image->EnsureFrames();
@@ -293,7 +257,8 @@ struct Demo {
 
     void Build()
     {
-        manager.SetArea(TRect<int32_t>(0, 0, kWidth, kHeight), TRect<int32_t>(0, 0, kWidth, kHeight));
+        const Sexy::TRect<int32_t> screen(0, 0, demo::kWidth, demo::kHeight);
+        manager.SetArea(screen, screen);
 
         dialog = new Sexy::Dialog("demo", false);
         dialog->mBackgroundImage = frame.get();
@@ -373,14 +338,14 @@ struct Demo {
         dialog->AddWidget(slider);
     }
 
-    void DrawLabels(Graphics& g)
+    void DrawLabels(Sexy::Graphics& g)
     {
         const int ox = dialog->mX, oy = dialog->mY;
         g.SetFont(font.get());
-        g.SetColor(Color(255, 230, 150));
+        g.SetColor(Sexy::Color(255, 230, 150));
         g.DrawString(u"Harrowind widgets", ox + 40, oy + 30);
         g.SetFont(small.get());
-        g.SetColor(Color(220, 220, 230));
+        g.SetColor(Sexy::Color(220, 220, 230));
         g.DrawString(u"Sound on clicks", ox + 74, oy + 86);
         g.DrawString(u"City name", ox + 40, oy + 130);
         g.DrawString(u"Volume", ox + 40, oy + 220);
@@ -401,9 +366,9 @@ void Frame(KWindow* window, Demo& demo, DemoSoundManager& sounds, bool flip)
     demo.manager.UpdateFrame();
     sounds.Update();
     demo::BeginFrame(window, 0.12f, 0.13f, 0.2f);
-    Graphics g;
-    g.SetColor(Color(30, 34, 52));
-    g.FillRect(0, 0, kWidth, kHeight);
+    Sexy::Graphics g;
+    g.SetColor(Sexy::Color(30, 34, 52));
+    g.FillRect(0, 0, demo::kWidth, demo::kHeight);
     demo.manager.MarkAllDirty();
     demo.manager.DrawScreen(&g);
     demo.DrawLabels(g);
@@ -526,15 +491,11 @@ bool Run(bool opengl, const char* path)
 int main(int argc, char** argv)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    bool opengl = false;
-    const char* shot = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--opengl") == 0) opengl = true;
-        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) shot = argv[++i];
-    }
-    if (!shot) {
+    demo::Options options;
+    for (int i = 1; i < argc; ++i) demo::ReadOption(argc, argv, i, options);
+    if (!options.shot) {
         std::fprintf(stderr, "usage: widgetdemo --screenshot <file.png> [--opengl]\n");
         return 2;
     }
-    return demo::Finish(Run(opengl, shot), shot);
+    return demo::Finish(Run(options.opengl, options.shot), options.shot);
 }

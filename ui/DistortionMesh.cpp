@@ -68,22 +68,16 @@ void DistortionMesh::Draw(Graphics& g, float dx, float dy, bool wireFrame)
     if (!mImage) return;
     const auto vertex = [&](const Point& p) { return SexyTriVertex{p.x + dx, p.y + dy, p.u, p.v, p.color}; };
     size_t triangle = 0;
-    for (uint32_t row = 0; row + 1 < mRows; row++) {
-        for (uint32_t column = 0; column + 1 < mColumns; column++) {
-            const Point& p00 = GetPoint(column, row);
-            const Point& p01 = GetPoint(column + 1, row);
-            const Point& p10 = GetPoint(column, row + 1);
-            const Point& p11 = GetPoint(column + 1, row + 1);
-            SexyTriVertex* first = mTriangles[triangle++];
-            first[0] = vertex(p00);
-            first[1] = vertex(p01);
-            first[2] = vertex(p10);
-            SexyTriVertex* second = mTriangles[triangle++];
-            second[0] = vertex(p10);
-            second[1] = vertex(p01);
-            second[2] = vertex(p11);
-        }
-    }
+    ForEachCell([&](const Point& p00, const Point& p01, const Point& p10, const Point& p11) {
+        SexyTriVertex* first = mTriangles[triangle++];
+        first[0] = vertex(p00);
+        first[1] = vertex(p01);
+        first[2] = vertex(p10);
+        SexyTriVertex* second = mTriangles[triangle++];
+        second[0] = vertex(p10);
+        second[1] = vertex(p01);
+        second[2] = vertex(p11);
+    });
     g.DrawTrianglesTex(mImage, mTriangles.get(), int32_t(triangle));
     g.SetDrawMode(kDrawModeNormal);
     g.SetColorizeImages(false);
@@ -92,18 +86,12 @@ void DistortionMesh::Draw(Graphics& g, float dx, float dy, bool wireFrame)
     const auto line = [&](const Point& a, const Point& b) {
         g.DrawLine(int32_t(a.x + dx), int32_t(a.y + dy), int32_t(b.x + dx), int32_t(b.y + dy));
     };
-    for (uint32_t row = 0; row + 1 < mRows; row++) {
-        for (uint32_t column = 0; column + 1 < mColumns; column++) {
-            const Point& p00 = GetPoint(column, row);
-            const Point& p01 = GetPoint(column + 1, row);
-            const Point& p10 = GetPoint(column, row + 1);
-            const Point& p11 = GetPoint(column + 1, row + 1);
-            line(p00, p01);
-            line(p00, p10);
-            line(p01, p11);
-            line(p10, p11);
-        }
-    }
+    ForEachCell([&](const Point& p00, const Point& p01, const Point& p10, const Point& p11) {
+        line(p00, p01);
+        line(p00, p10);
+        line(p01, p11);
+        line(p10, p11);
+    });
 }
 
 }  // namespace Sexy

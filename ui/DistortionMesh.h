@@ -65,6 +65,17 @@ public:
     void SetColor(const Color& color) { mColor = color; }
 
 private:
+    // Calls cell(p00, p01, p10, p11) for each cell of the grid, row by row, with its corners: top left, top
+    // right, bottom left, bottom right.
+    template <class Cell>
+    void ForEachCell(Cell cell)
+    {
+        for (uint32_t row = 0; row + 1 < mRows; row++)
+            for (uint32_t column = 0; column + 1 < mColumns; column++)
+                cell(GetPoint(column, row), GetPoint(column + 1, row), GetPoint(column, row + 1),
+                     GetPoint(column + 1, row + 1));
+    }
+
     std::unique_ptr<SexyTriVertex[][3]> mTriangles;
     std::unique_ptr<Point[]> mPoints;
     SexyImage* mImage = nullptr;

@@ -72,24 +72,26 @@ void NColumnPanel::LayOut()
     }
 }
 
-void NColumnPanel::AddedToManager(WidgetManager* manager)
+template <class Op>
+void NColumnPanel::WithDialogAndChildren(Op op)
 {
-    Widget::AddedToManager(manager);
     Widget* dialog = parent ? parent->GetWidget() : nullptr;
     if (!dialog) return;
     for (const NControlPtr& control : controlList) {
-        if (Widget* child = WidgetOf(control)) dialog->AddWidget(child);
+        if (Widget* child = WidgetOf(control)) op(dialog, child);
     }
+}
+
+void NColumnPanel::AddedToManager(WidgetManager* manager)
+{
+    Widget::AddedToManager(manager);
+    WithDialogAndChildren([](Widget* dialog, Widget* child) { dialog->AddWidget(child); });
 }
 
 void NColumnPanel::RemovedFromManager(WidgetManager* manager)
 {
     Widget::RemovedFromManager(manager);
-    Widget* dialog = parent ? parent->GetWidget() : nullptr;
-    if (!dialog) return;
-    for (const NControlPtr& control : controlList) {
-        if (Widget* child = WidgetOf(control)) dialog->RemoveWidget(child);
-    }
+    WithDialogAndChildren([](Widget* dialog, Widget* child) { dialog->RemoveWidget(child); });
 }
 
 void NColumnPanel::Resize(int32_t x, int32_t y, int32_t width, int32_t height)

@@ -34,6 +34,10 @@ public:
 private:
     void CreateChildren();
     void LayOut();
+    // Calls op(dialog, child) for each child widget, dialog being the parent dialog's widget; nothing
+    // while the panel has no dialog.
+    template <class Op>
+    void WithDialogAndChildren(Op op);
 };
 
 }  // namespace Sexy

@@ -146,6 +146,8 @@ protected:
     void paceFrame();
     // One blocking wait for a message (with a time limit), dispatched unless an accelerator takes it.
     bool waitAndDispatchOneMessage(int32_t timeoutMs);
+    // Dispatches messages while the window is behind another one, at most kInactiveWaitLimitMs in all.
+    void waitWhileBehind();
     void dispatchPumped(const plat::Message& message);
     void destroyPlatformWindow();
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/KList.h"
 #include "engine/KObjectListable.h"
 #include "engine/resource/KResourceFile.h"
+#include "engine/resource/KResourcePath.h"
 
 struct KResourceFileInfo {
     bool isFolder = false;
@@ -40,6 +42,22 @@ public:
     std::string getDamage(std::string* path = nullptr) const;
 
 protected:
+    // enumerate over a directory of entries (each with its name and isFolder): each entry lying directly in
+    // the folder is reported; false when the callback stopped it.
+    template <class Entry>
+    static bool enumerateEntries(const KList<Entry>& entries, const char* folder, KResourceEnumerateCallback callback,
+                                 void* userData)
+    {
+        if (!callback) return true;
+        const std::string base = folder ? folder : "";
+        for (Entry* e = entries.head; e; e = KList<Entry>::after(e)) {
+            std::string child;
+            if (KResourcePath::directChild(base, e->name, child) && !callback(child.c_str(), e->isFolder, userData))
+                return false;
+        }
+        return true;
+    }
+
     // Notes damage found in the archive at `path`; true when it is new (a member read again and found
     // damaged again is not), so that the log says it once. Safe from any thread.
     bool noteDamage(const std::string& path, const std::string& what);

@@ -165,14 +165,7 @@ KTarEntry* KResourceArchiveTar::find(const char* path, bool filesOnly)
 
 bool KResourceArchiveTar::enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData)
 {
-    if (!callback) return true;
-    std::string base = folder ? folder : "";
-    for (KTarEntry* e = mEntries.head; e; e = KList<KTarEntry>::after(e)) {
-        std::string child;
-        if (KResourcePath::directChild(base, e->name, child) && !callback(child.c_str(), e->isFolder, userData))
-            return false;
-    }
-    return true;
+    return enumerateEntries(mEntries, folder, callback, userData);
 }
 
 bool KResourceArchiveTar::getFileInfo(const char* path, KResourceFileInfo& info)

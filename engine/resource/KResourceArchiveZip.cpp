@@ -188,14 +188,7 @@ const KResourceArchiveZipEntry* KResourceArchiveZip::find(const char* path, bool
 
 bool KResourceArchiveZip::enumerate(const char* folder, KResourceEnumerateCallback callback, void* userData)
 {
-    if (!callback) return true;
-    std::string base = folder ? folder : "";
-    for (KResourceArchiveZipEntry* e = mEntries.head; e; e = KList<KResourceArchiveZipEntry>::after(e)) {
-        std::string child;
-        if (KResourcePath::directChild(base, e->name, child) && !callback(child.c_str(), e->isFolder, userData))
-            return false;
-    }
-    return true;
+    return enumerateEntries(mEntries, folder, callback, userData);
 }
 
 bool KResourceArchiveZip::getFileInfo(const char* path, KResourceFileInfo& info)

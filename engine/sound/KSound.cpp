@@ -787,6 +787,14 @@ void KSound::refillStream()
     }
 }
 
+void KSound::drainAfterFirstFill(int32_t first, int32_t second, bool looping)
+{
+    if (!looping && first < mHalfSize)
+        beginDrain(0, first);
+    else if (second < 0 || (!looping && second < mHalfSize))
+        beginDrain(1, second);
+}
+
 void KSound::playStream(bool looping)
 {
     KSoundModule& m = Module();
@@ -803,11 +811,7 @@ void KSound::playStream(bool looping)
         mStreamLooping = false;
         return;  // nothing to play
     }
-    const int32_t second = fillStreamHalf(1);
-    if (!looping && first < mHalfSize)
-        beginDrain(0, first);
-    else if (second < 0 || (!looping && second < mHalfSize))
-        beginDrain(1, second);
+    drainAfterFirstFill(first, fillStreamHalf(1), looping);
 
     setBufferVolume(0);
     mBuffers[0]->setCurrentPosition(0);
@@ -819,11 +823,7 @@ void KSound::playStream(bool looping)
             rewindSource();
             mDraining = false;
             const int32_t again = fillStreamHalf(0);
-            const int32_t more = fillStreamHalf(1);
-            if (!looping && again < mHalfSize)
-                beginDrain(0, again);
-            else if (more < 0 || (!looping && more < mHalfSize))
-                beginDrain(1, more);
+            drainAfterFirstFill(again, fillStreamHalf(1), looping);
             setBufferVolume(0);
             r = mBuffers[0]->play(0, 0, DSBPLAY_LOOPING);
         }

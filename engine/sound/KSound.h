@@ -122,6 +122,9 @@ private:
     int32_t fillStreamHalf(int half);
     void refillStream();
     void beginDrain(int half, int32_t collected);
+    // After a fill of both halves from the stream's start (first and second collected bytes, or -1):
+    // the drain begins in the first half the stream did not fill.
+    void drainAfterFirstFill(int32_t first, int32_t second, bool looping);
     bool playBuffer(int slot, bool looping, uint32_t position);
     void moveToList(KList<KSound>& from, KList<KSound>& to);
     void pauseNow();

@@ -1,37 +1,12 @@
 #include "framework/widgets/ImageDataItem.h"
 
-#include <memory>
-#include <unordered_map>
-
-#include "engine/KSysLock.h"
-#include "framework/widgets/AutoCrit.h"
+#include "framework/widgets/PathCache.h"
 
 namespace Sexy {
 
-namespace {
-
-struct DataCache {
-    KSysLock lock;
-    std::unordered_map<std::string, std::unique_ptr<ImageDataItem>> items;
-};
-
-DataCache& Cache()
-{
-    static DataCache cache;
-    return cache;
-}
-
-}  // namespace
-
 ImageDataItem* AcquireImageDataItem(const std::string& path)
 {
-    if (path.empty()) return nullptr;
-    DataCache& cache = Cache();
-    AutoCrit hold(cache.lock);
-    auto found = cache.items.find(path);
-    if (found == cache.items.end()) return nullptr;
-    ++found->second->mRefCount;
-    return found->second.get();
+    return PathCache<ImageDataItem>::Shared().Acquire(path);
 }
 
 ImageDataItem* AddImageDataItem(const std::string& path, unsigned char* buffer, int32_t size,
@@ -41,41 +16,28 @@ ImageDataItem* AddImageDataItem(const std::string& path, unsigned char* buffer, 
         delete[] buffer;
         return nullptr;
     }
-    DataCache& cache = Cache();
-    AutoCrit hold(cache.lock);
-    std::unique_ptr<ImageDataItem>& slot = cache.items[path];
-    if (slot) {
-        ++slot->mRefCount;
-        delete[] buffer;
-        return slot.get();
-    }
-    slot = std::make_unique<ImageDataItem>();
-    slot->mBuffer = buffer;
-    slot->mSize = size;
-    slot->mRefCount = 1;
-    slot->mFilePath = filePath;
-    return slot.get();
+    return PathCache<ImageDataItem>::Shared().Add(path, [&](std::unique_ptr<ImageDataItem>& slot) {
+        if (slot) {
+            ++slot->mRefCount;
+            delete[] buffer;
+            return;
+        }
+        slot = std::make_unique<ImageDataItem>();
+        slot->mBuffer = buffer;
+        slot->mSize = size;
+        slot->mRefCount = 1;
+        slot->mFilePath = filePath;
+    });
 }
 
 void ReleaseImageDataItem(const std::string& path)
 {
-    if (path.empty()) return;
-    DataCache& cache = Cache();
-    AutoCrit hold(cache.lock);
-    auto found = cache.items.find(path);
-    if (found == cache.items.end()) return;
-    ImageDataItem& item = *found->second;
-    if (--item.mRefCount < 1) {
-        delete[] item.mBuffer;
-        cache.items.erase(found);
-    }
+    PathCache<ImageDataItem>::Shared().Release(path, [](ImageDataItem& item) { delete[] item.mBuffer; });
 }
 
 size_t CountImageDataItems()
 {
-    DataCache& cache = Cache();
-    AutoCrit hold(cache.lock);
-    return cache.items.size();
+    return PathCache<ImageDataItem>::Shared().Count();
 }
 
 }  // namespace Sexy

@@ -14,6 +14,22 @@
 
 namespace Sexy {
 
+namespace {
+
+// A new image loaded from the path (either kind of string), or null when it cannot be loaded.
+template <class Path>
+SexyImage* LoadNewImage(const Path& path, bool loadAlpha, bool pictureFlagA, bool pictureFlagB)
+{
+    auto* image = new SexyImage();
+    if (!image->Load(path, loadAlpha, pictureFlagA, pictureFlagB)) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+}  // namespace
+
 ImageManager::~ImageManager()
 {
     PurgeUnused(true);
@@ -66,22 +82,12 @@ SharedItemRef<SexyImage>& ImageManager::GetSharedImage(SharedItemRef<SexyImage>&
 
 SexyImage* ImageManager::LoadImage(const std::u16string& path, bool loadAlpha, bool pictureFlagA, bool pictureFlagB)
 {
-    auto* image = new SexyImage();
-    if (!image->Load(path, loadAlpha, pictureFlagA, pictureFlagB)) {
-        delete image;
-        return nullptr;
-    }
-    return image;
+    return LoadNewImage(path, loadAlpha, pictureFlagA, pictureFlagB);
 }
 
 SexyImage* ImageManager::LoadImage(const std::string& path, bool loadAlpha, bool pictureFlagA, bool pictureFlagB)
 {
-    auto* image = new SexyImage();
-    if (!image->Load(path, loadAlpha, pictureFlagA, pictureFlagB)) {
-        delete image;
-        return nullptr;
-    }
-    return image;
+    return LoadNewImage(path, loadAlpha, pictureFlagA, pictureFlagB);
 }
 
 void ImageManager::PurgeUnused(bool force)

@@ -1,76 +1,38 @@
 #include "framework/widgets/KGraphicItem.h"
 
-#include <memory>
-#include <unordered_map>
-
 #include "engine/KGraphic.h"
-#include "engine/KSysLock.h"
-#include "framework/widgets/AutoCrit.h"
+#include "framework/widgets/PathCache.h"
 
 namespace Sexy {
 
-namespace {
-
-struct PictureCache {
-    KSysLock lock;
-    std::unordered_map<std::string, std::unique_ptr<KGraphicItem>> items;
-};
-
-PictureCache& Cache()
-{
-    static PictureCache cache;
-    return cache;
-}
-
-}  // namespace
-
 KGraphicItem* AcquireKGraphicItem(const std::string& path)
 {
-    if (path.empty()) return nullptr;
-    PictureCache& cache = Cache();
-    AutoCrit hold(cache.lock);
-    auto found = cache.items.find(path);
-    if (found == cache.items.end()) return nullptr;
-    ++found->second->mRefCount;
-    return found->second.get();
+    return PathCache<KGraphicItem>::Shared().Acquire(path);
 }
 
 KGraphicItem* AddKGraphicItem(const std::string& path, KGraphic* picture)
 {
     if (path.empty() || !picture) return nullptr;
-    PictureCache& cache = Cache();
-    AutoCrit hold(cache.lock);
-    std::unique_ptr<KGraphicItem>& slot = cache.items[path];
-    if (!slot) {
+    return PathCache<KGraphicItem>::Shared().Add(path, [&](std::unique_ptr<KGraphicItem>& slot) {
+        if (slot) return;
         slot = std::make_unique<KGraphicItem>();
         slot->mPicture = picture;
         slot->mRefCount = 1;
-    }
-    return slot.get();
+    });
 }
 
 void ReleaseKGraphicItem(const std::string& path)
 {
-    if (path.empty()) return;
-    PictureCache& cache = Cache();
-    AutoCrit hold(cache.lock);
-    auto found = cache.items.find(path);
-    if (found == cache.items.end()) return;
-    KGraphicItem& item = *found->second;
-    if (--item.mRefCount < 1) {
-        if (item.mPicture) {
-            item.mPicture->freePicture();
-            delete item.mPicture;
-        }
-        cache.items.erase(found);
-    }
+    PathCache<KGraphicItem>::Shared().Release(path, [](KGraphicItem& item) {
+        if (!item.mPicture) return;
+        item.mPicture->freePicture();
+        delete item.mPicture;
+    });
 }
 
 size_t CountKGraphicItems()
 {
-    PictureCache& cache = Cache();
-    AutoCrit hold(cache.lock);
-    return cache.items.size();
+    return PathCache<KGraphicItem>::Shared().Count();
 }
 
 }  // namespace Sexy

@@ -11,27 +11,6 @@
 
 namespace Sexy {
 
-namespace {
-
-int ClampVolume(int64_t volume)
-{
-    return int(volume < 0 ? 0 : (volume > 100 ? 100 : volume));
-}
-
-// Rates come from scripts: beyond a million points per update every fade ends in one step anyway, and
-// the bound keeps the conversion to float defined.
-float FadeRate(double rate)
-{
-    return float(rate > 1e6 ? 1e6 : rate);
-}
-
-bool IsValidId(int id)
-{
-    return uint32_t(id) < uint32_t(MusicManager::kMaxStreams);
-}
-
-}  // namespace
-
 MusicManager::MusicManager(std::function<bool()> windowActive) : mWindowActive(std::move(windowActive)) {}
 
 MusicManager::~MusicManager()
@@ -44,15 +23,7 @@ MusicManager::~MusicManager()
 
 bool MusicManager::CheckId(int id, const char* operation, bool needsSound) const
 {
-    if (!IsValidId(id)) {
-        EngineLog("%s: WARNING : Invalid stream ID.", operation);
-        return false;
-    }
-    if (needsSound && !mStreams[id].sound) {
-        EngineLog("%s: WARNING : No sound instance for specified stream ID.", operation);
-        return false;
-    }
-    return true;
+    return CheckSlotId(mStreams, kMaxStreams, id, operation, "stream", needsSound);
 }
 
 bool MusicManager::LoadStream(int id, const std::u16string& path)
@@ -86,7 +57,7 @@ bool MusicManager::LoadStream(int id, const std::u16string& path)
 bool MusicManager::HasStream(int id)
 {
     AutoCrit hold(mLock);
-    return IsValidId(id) && mStreams[id].sound;
+    return uint32_t(id) < uint32_t(kMaxStreams) && mStreams[id].sound;
 }
 
 int MusicManager::AutoLoadStream(const std::u16string& path, bool loadAgain)
@@ -170,9 +141,7 @@ void MusicManager::SetStreamVolume(int id, int volume)
 {
     AutoCrit hold(mLock);
     if (!CheckId(id, "Sexy::MusicManager::SetStreamVolume", true)) return;
-    Stream& s = mStreams[id];
-    s.volume = ClampVolume(volume);
-    s.sound->setVolume(s.volume);
+    mStreams[id].SetVolume(volume);
 }
 
 void MusicManager::IncStreamVolume(int id, int delta)
@@ -180,8 +149,7 @@ void MusicManager::IncStreamVolume(int id, int delta)
     AutoCrit hold(mLock);
     if (!CheckId(id, "Sexy::MusicManager::IncStreamVolume", true)) return;
     Stream& s = mStreams[id];
-    s.volume = ClampVolume(int64_t(s.volume) + delta);
-    s.sound->setVolume(s.volume);
+    s.SetVolume(int64_t(s.volume) + delta);
 }
 
 int MusicManager::GetCurrentStreamVolume(int id)
@@ -251,18 +219,7 @@ void MusicManager::Update()
     for (auto it = mFades.begin(); it != mFades.end(); ++it) {
         Fade& fade = it->second;
         if (fade.rate == 0.0f) continue;
-        Stream& s = mStreams[it->first];
-        s.fadeVolume += fade.rate;
-        bool ended = false;
-        if (s.fadeVolume < 0.0f) {
-            s.fadeVolume = 0.0f;
-            ended = true;
-        } else if (s.fadeVolume >= float(s.volume) + 1.0f) {  // its integer part exceeds the volume
-            s.fadeVolume = float(s.volume);
-            ended = true;
-        }
-        fade.sound->setVolume(int(s.fadeVolume));
-        if (!ended) continue;
+        if (mStreams[it->first].StepFade(fade.rate) == Slot::FadeEnd::Going) continue;
         if (fade.rate < 0.0f) fade.sound->stopStream();
         // A fade that ends closes this update's pass; the other fades go on at the next one.
         mFades.erase(it);

@@ -68,20 +68,13 @@ public:
     void UnloadStream(int id);
 
 protected:
-    struct Stream {
-        KSound* sound = nullptr;
-        std::u16string path;
-        int32_t initialVolume = 0;
-        float fadeVolume = 0.0f;
-        int32_t volume = 0;
-    };
+    using Stream = Slot;
     struct Fade {
         KSound* sound;
         float rate;
     };
 
-    // The id check of an operation: logs "<operation>: WARNING : ..." and returns false for an id
-    // outside 0..255, or (when the slot must be loaded) for an empty slot.
+    // CheckSlotId on this manager's slots.
     bool CheckId(int id, const char* operation, bool needsSound) const;
 
     Stream mStreams[kMaxStreams];

@@ -89,6 +89,51 @@ bool MusicSoundBase::SuspendSound()
     return true;
 }
 
+void MusicSoundBase::Slot::SetVolume(int64_t newVolume)
+{
+    volume = ClampVolume(newVolume);
+    sound->setVolume(volume);
+}
+
+MusicSoundBase::Slot::FadeEnd MusicSoundBase::Slot::StepFade(float rate)
+{
+    fadeVolume += rate;
+    FadeEnd end = FadeEnd::Going;
+    if (fadeVolume < 0.0f) {
+        fadeVolume = 0.0f;
+        end = FadeEnd::Silent;
+    } else if (fadeVolume >= float(volume) + 1.0f) {  // its integer part exceeds the volume
+        fadeVolume = float(volume);
+        end = FadeEnd::Full;
+    }
+    sound->setVolume(int(fadeVolume));
+    return end;
+}
+
+bool MusicSoundBase::CheckSlotId(const Slot* slots, int count, int id, const char* operation, const char* kind,
+                                 bool needsSound)
+{
+    if (uint32_t(id) >= uint32_t(count)) {
+        EngineLog("%s: WARNING : Invalid %s ID.", operation, kind);
+        return false;
+    }
+    if (needsSound && !slots[id].sound) {
+        EngineLog("%s: WARNING : No sound instance for specified %s ID.", operation, kind);
+        return false;
+    }
+    return true;
+}
+
+int MusicSoundBase::ClampVolume(int64_t volume)
+{
+    return int(volume < 0 ? 0 : (volume > 100 ? 100 : volume));
+}
+
+float MusicSoundBase::FadeRate(double rate)
+{
+    return float(rate > 1e6 ? 1e6 : rate);
+}
+
 bool MusicSoundBase::ResumeSound()
 {
     std::lock_guard<std::mutex> hold(SuspendLock());

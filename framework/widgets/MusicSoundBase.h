@@ -15,6 +15,9 @@
 //   threads may do so at once (main thread and resource-loading thread), so the flag and the engine's
 //   suspend or resume change together under one lock, which is taken before the engine's sound lock.
 
+#include <cstdint>
+#include <string>
+
 class KSound;
 
 namespace Sexy {
@@ -44,6 +47,36 @@ public:
     static bool ResumeSound();
 
 protected:
+    // A slot of a manager (a stream or a sample): the engine sound it holds, the file it came from, the
+    // volume it was loaded at, its volume (0..100), and the volume a fade has reached.
+    struct Slot {
+        KSound* sound = nullptr;
+        std::u16string path;
+        int32_t initialVolume = 0;
+        float fadeVolume = 0.0f;
+        int32_t volume = 0;
+
+        // Clamps the volume to 0..100 and gives it to the sound.
+        void SetVolume(int64_t newVolume);
+
+        // Where a fade step left the slot.
+        enum class FadeEnd { Going, Silent, Full };
+        // Moves the fade volume by rate points and gives its integer part to the sound; the fade ends at
+        // silence, or at the slot's volume once its integer part would exceed it.
+        FadeEnd StepFade(float rate);
+    };
+
+    // The id check of an operation on one of count slots of a kind ("stream", "sample"): logs
+    // "<operation>: WARNING : ..." and returns false for an id outside the slots, or (when the slot must
+    // be loaded) for an empty slot.
+    static bool CheckSlotId(const Slot* slots, int count, int id, const char* operation, const char* kind,
+                            bool needsSound);
+    // A volume clamped to 0..100.
+    static int ClampVolume(int64_t volume);
+    // Rates come from scripts: beyond a million points per update every fade ends in one step anyway, and
+    // the bound keeps the conversion to float defined.
+    static float FadeRate(double rate);
+
     KSound* mSound;
 };
 

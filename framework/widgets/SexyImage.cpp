@@ -527,18 +527,24 @@ int32_t SexyImage::FrameFromTime(int32_t ms) const
     return frame;
 }
 
-TRect<int32_t> SexyImage::CelRect(int32_t frame) const
+void SexyImage::CelPlace(int32_t cel, int32_t& row, int32_t& column) const
 {
-    int32_t row = 0, column = 0;
+    row = column = 0;
     if (mRowMajor) {
         if (mColumns > 0) {
-            row = frame / mColumns;
-            column = frame % mColumns;
+            row = cel / mColumns;
+            column = cel % mColumns;
         }
     } else if (mRows > 0) {
-        row = frame % mRows;
-        column = frame / mRows;
+        row = cel % mRows;
+        column = cel / mRows;
     }
+}
+
+TRect<int32_t> SexyImage::CelRect(int32_t frame) const
+{
+    int32_t row, column;
+    CelPlace(frame, row, column);
     const int32_t subX = mHasSubRect ? mSubRect.x : 0;
     const int32_t subY = mHasSubRect ? mSubRect.y : 0;
     return TRect<int32_t>(subX + GetCelWidth() * column, subY + GetCelHeight() * row, GetCelWidth(), GetCelHeight());
@@ -567,16 +573,8 @@ int32_t SexyImage::EnsureFrames()
         const int32_t cels = std::max(mAnimInfo.mCelCount, 0);
         mFrames.resize(size_t(cels));
         for (int32_t n = 0; n < cels; n++) {
-            int32_t row = 0, column = 0;
-            if (mRowMajor) {
-                if (mColumns > 0) {
-                    row = n / mColumns;
-                    column = n % mColumns;
-                }
-            } else if (mRows > 0) {
-                row = n % mRows;
-                column = n / mRows;
-            }
+            int32_t row, column;
+            CelPlace(n, row, column);
             ImageFrame& f = mFrames[size_t(n)];
             f.mSource = TRect<int32_t>(column * GetCelWidth(), row * GetCelHeight(), GetCelWidth(), GetCelHeight());
             f.mUntrimmedWidth = GetCelWidth();

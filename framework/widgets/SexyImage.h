@@ -129,6 +129,8 @@ private:
     bool DecodeInto(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height, const unsigned char* bytes,
                     int32_t size, const std::string& path);
     TRect<int32_t> CelRect(int32_t frame) const;
+    // The row and column of a cel in the grid, counted along rows or along columns as the image says.
+    void CelPlace(int32_t cel, int32_t& row, int32_t& column) const;
 
     int32_t mCreationStamp = 0;
     KGraphicItem* mGraphicItem = nullptr;

@@ -9,32 +9,6 @@
 
 namespace Sexy {
 
-namespace {
-
-int ClampVolume(int64_t volume)
-{
-    return int(volume < 0 ? 0 : (volume > 100 ? 100 : volume));
-}
-
-// Rates come from scripts: beyond a million points per update every fade ends in one step anyway, and
-// the bound keeps the conversion to float defined.
-float FadeRate(double rate)
-{
-    return float(rate > 1e6 ? 1e6 : rate);
-}
-
-bool IsValidId(int id)
-{
-    return uint32_t(id) < uint32_t(SoundManager::kMaxSamples);
-}
-
-void WarnInvalidId(const char* operation)
-{
-    EngineLog("%s: WARNING : Invalid sample ID.", operation);
-}
-
-}  // namespace
-
 SoundManager::SoundManager() = default;
 
 SoundManager::~SoundManager()
@@ -49,15 +23,7 @@ SoundManager::~SoundManager()
 
 bool SoundManager::CheckId(int id, const char* operation, bool needsSound) const
 {
-    if (!IsValidId(id)) {
-        WarnInvalidId(operation);
-        return false;
-    }
-    if (needsSound && !mSamples[id].sound) {
-        EngineLog("%s: WARNING : No sound instance for specified sample ID.", operation);
-        return false;
-    }
-    return true;
+    return CheckSlotId(mSamples, kMaxSamples, id, operation, "sample", needsSound);
 }
 
 int SoundManager::AutoLoadSample(const std::u16string& path, int volume, int buffers)
@@ -157,9 +123,7 @@ void SoundManager::SetSampleVolume(int id, int volume)
 {
     AutoCrit hold(mLock);
     if (!CheckId(id, "Sexy::SoundManager::SetSampleVolume", true)) return;
-    Sample& s = mSamples[id];
-    s.volume = ClampVolume(volume);
-    s.sound->setVolume(s.volume);
+    mSamples[id].SetVolume(volume);
 }
 
 void SoundManager::IncSampleVolume(int id, int delta)
@@ -167,8 +131,7 @@ void SoundManager::IncSampleVolume(int id, int delta)
     AutoCrit hold(mLock);
     if (!CheckId(id, "Sexy::SoundManager::IncSampleVolume", true)) return;
     Sample& s = mSamples[id];
-    s.volume = ClampVolume(int64_t(s.volume) + delta);
-    s.sound->setVolume(s.volume);
+    s.SetVolume(int64_t(s.volume) + delta);
 }
 
 int SoundManager::GetInitialSampleVolume(int id)
@@ -335,24 +298,13 @@ void SoundManager::Update()
         const int id = it->first;
         LoopingSample& looping = it->second;
         if (looping.fadeRate != 0.0f) {
-            Sample& s = mSamples[id];
-            s.fadeVolume += looping.fadeRate;
-            bool endedDown = false;
-            bool endedUp = false;
-            if (s.fadeVolume < 0.0f) {
-                s.fadeVolume = 0.0f;
-                endedDown = true;
-            } else if (s.fadeVolume >= float(s.volume) + 1.0f) {  // its integer part exceeds the volume
-                s.fadeVolume = float(s.volume);
-                endedUp = true;
-            }
-            looping.sound->setVolume(int(s.fadeVolume));
+            const Slot::FadeEnd end = mSamples[id].StepFade(looping.fadeRate);
             // A fade that ends closes this update's looping pass; the other entries wait a turn.
-            if (endedDown) {
+            if (end == Slot::FadeEnd::Silent) {
                 mLoopingSamples.erase(it);
                 break;
             }
-            if (endedUp) {
+            if (end == Slot::FadeEnd::Full) {
                 looping.fadeRate = 0.0f;
                 break;
             }

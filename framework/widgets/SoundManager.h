@@ -68,13 +68,7 @@ public:
     void FadeOutLoopingSample(int id, double fadeOutRate) override;
 
 protected:
-    struct Sample {
-        KSound* sound = nullptr;
-        std::u16string path;
-        int32_t initialVolume = 0;
-        float fadeVolume = 0.0f;
-        int32_t volume = 0;
-    };
+    using Sample = Slot;
     struct DelayedPlay {
         int32_t id;
         int32_t countdown;
@@ -90,8 +84,7 @@ protected:
         float fadeRate;
     };
 
-    // The id check of an operation: logs "<operation>: WARNING : ..." and returns false for an id
-    // outside 0..255, or (when the slot must be loaded) for an empty slot.
+    // CheckSlotId on this manager's slots.
     bool CheckId(int id, const char* operation, bool needsSound) const;
     // A play made by Update (delayed, chained or looping), recorded as the id's last play.
     void PlayFromUpdate(int id);

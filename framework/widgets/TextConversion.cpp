@@ -16,6 +16,20 @@ bool IsLowSurrogate(uint32_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// The text with each unit that is no surrogate mapped (a change of case); a unit whose mapping lies
+// beyond the basic plane stays.
+template <class Map>
+std::u16string MapUnits(const std::u16string& text, Map map)
+{
+    std::u16string out(text);
+    for (char16_t& unit : out) {
+        if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) continue;
+        const wint_t mapped = map(static_cast<wint_t>(unit));
+        if (mapped <= 0xFFFF) unit = static_cast<char16_t>(mapped);
+    }
+    return out;
+}
+
 // Decodes one strict UTF-8 sequence at text[pos]; returns its length, 0 for a malformed one.
 size_t DecodeOne(const std::string& text, size_t pos, uint32_t& codePoint)
 {
@@ -107,24 +121,12 @@ std::string WStringToString(const std::u16string& text)
 
 std::u16string WStringToLower(const std::u16string& text)
 {
-    std::u16string out(text);
-    for (char16_t& unit : out) {
-        if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) continue;
-        const wint_t mapped = std::towlower(static_cast<wint_t>(unit));
-        if (mapped <= 0xFFFF) unit = static_cast<char16_t>(mapped);
-    }
-    return out;
+    return MapUnits(text, [](wint_t unit) { return std::towlower(unit); });
 }
 
 std::u16string WStringToUpper(const std::u16string& text)
 {
-    std::u16string out(text);
-    for (char16_t& unit : out) {
-        if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) continue;
-        const wint_t mapped = std::towupper(static_cast<wint_t>(unit));
-        if (mapped <= 0xFFFF) unit = static_cast<char16_t>(mapped);
-    }
-    return out;
+    return MapUnits(text, [](wint_t unit) { return std::towupper(unit); });
 }
 
 }  // namespace Sexy

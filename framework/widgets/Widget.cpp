@@ -14,6 +14,22 @@ namespace {
 
 const Color kDefaultColor(0, 0, 0, 255);
 
+// A click count as the manager passes it (3 for the middle button, negative for the right one) as the
+// button (0 left, 1 right, 2 middle) and its count.
+void DecodeClick(int32_t clickCount, int32_t& button, int32_t& count)
+{
+    if (clickCount == 3) {
+        button = 2;
+        count = 1;
+    } else if (clickCount >= 0) {
+        button = 0;
+        count = clickCount;
+    } else {
+        button = 1;
+        count = -clickCount;
+    }
+}
+
 }  // namespace
 
 Widget::~Widget()
@@ -152,12 +168,9 @@ void Widget::MouseDown(int32_t, int32_t, int32_t, int32_t) {}
 
 void Widget::MouseDown(int32_t x, int32_t y, int32_t clickCount)
 {
-    if (clickCount == 3)
-        MouseDown(x, y, 2, 1);
-    else if (clickCount >= 0)
-        MouseDown(x, y, 0, clickCount);
-    else
-        MouseDown(x, y, 1, -clickCount);
+    int32_t button, count;
+    DecodeClick(clickCount, button, count);
+    MouseDown(x, y, button, count);
 }
 
 void Widget::MouseUp(int32_t, int32_t, int32_t, int32_t) {}
@@ -165,12 +178,9 @@ void Widget::MouseUp(int32_t, int32_t, int32_t, int32_t) {}
 void Widget::MouseUp(int32_t x, int32_t y, int32_t clickCount)
 {
     MouseUp(x, y);
-    if (clickCount == 3)
-        MouseUp(x, y, 2, 1);
-    else if (clickCount >= 0)
-        MouseUp(x, y, 0, clickCount);
-    else
-        MouseUp(x, y, 1, -clickCount);
+    int32_t button, count;
+    DecodeClick(clickCount, button, count);
+    MouseUp(x, y, button, count);
 }
 
 void Widget::MouseUp(int32_t, int32_t) {}

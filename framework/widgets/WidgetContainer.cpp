@@ -237,8 +237,13 @@ void WidgetContainer::MarkDirty(Widget* child)
     }
     WidgetList::iterator node = FindChild(child);
     if (node == mChildren.end()) return;
-    for (++node; node != mChildren.end(); ++node) {
-        Widget* sibling = *node;
+    MarkDirtyOverlapping(++node, child);
+}
+
+void WidgetContainer::MarkDirtyOverlapping(WidgetList::iterator from, Widget* child)
+{
+    for (; from != mChildren.end(); ++from) {
+        Widget* sibling = *from;
         if (sibling->mVisible && sibling->Intersects(child)) MarkDirty(sibling);
     }
 }
@@ -270,10 +275,7 @@ void WidgetContainer::MarkDirtyFull(Widget* child)
         }
         if (sibling->Intersects(child)) MarkDirty(sibling);
     }
-    for (WidgetList::iterator front = node; front != mChildren.end(); ++front) {
-        Widget* sibling = *front;
-        if (sibling->mVisible && sibling->Intersects(child)) MarkDirty(sibling);
-    }
+    MarkDirtyOverlapping(node, child);
 }
 
 void WidgetContainer::MarkDirtyFull()

@@ -93,6 +93,8 @@ protected:
     // Inserts the widget by its layer, the walk starting at the given position.
     void InsertByZOrder(WidgetList::iterator start, Widget* widget);
     WidgetList::iterator FindChild(Widget* widget);
+    // Marks dirty each visible child from `from` to the front that overlaps the child.
+    void MarkDirtyOverlapping(WidgetList::iterator from, Widget* child);
     // Every attached widget of the subtree is detached: hover, capture, focus and modal references to it
     // are dropped before it leaves the manager.
     void DetachFromManager(Widget* widget);

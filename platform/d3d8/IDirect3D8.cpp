@@ -16,33 +16,6 @@ IDirect3D8::~IDirect3D8()
     mInner->Release();
 }
 
-HRESULT IDirect3D8::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
-{
-    return mInner->GetAdapterDisplayMode(adapter, mode);
-}
-
-HRESULT IDirect3D8::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier)
-{
-    return mInner->GetAdapterIdentifier(adapter, flags, identifier);
-}
-
-HRESULT IDirect3D8::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                                      D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat)
-{
-    return mInner->CheckDeviceFormat(adapter, type, adapterFormat, usage, resourceType, checkFormat);
-}
-
-HRESULT IDirect3D8::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                           D3DFORMAT renderTargetFormat, D3DFORMAT depthFormat)
-{
-    return mInner->CheckDepthStencilMatch(adapter, type, adapterFormat, renderTargetFormat, depthFormat);
-}
-
-HRESULT IDirect3D8::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps)
-{
-    return mInner->GetDeviceCaps(adapter, type, caps);
-}
-
 HRESULT IDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, void* focusWindow, DWORD behaviour,
                                  D3DPRESENT_PARAMETERS8* parameters, IDirect3DDevice8** device)
 {

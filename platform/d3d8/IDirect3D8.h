@@ -1,22 +1,16 @@
 #pragma once
-// The Direct3D 8 shaped entry object, answering through the Direct3D 9 shaped one: adapter questions and
-// device creation with Direct3D 8's presentation parameters.
+// The Direct3D 8 shaped entry object: the adapter questions (D3D9Adapter, answered as the Direct3D 9
+// shaped one answers them) and device creation with Direct3D 8's presentation parameters, through the
+// Direct3D 9 shaped entry object.
 
 #include "platform/d3d8/D3D8Types.h"
-#include "platform/d3d9/D3D9Unknown.h"
+#include "platform/d3d9/D3D9Adapter.h"
 
 class IDirect3D9;
 class IDirect3DDevice8;
 
-class IDirect3D8 : public D3D9Unknown {
+class IDirect3D8 : public D3D9Adapter {
 public:
-    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode);
-    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier);
-    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                              D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat);
-    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT renderTargetFormat,
-                                   D3DFORMAT depthFormat);
-    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps);
     // focusWindow is a plat::WindowHandle.
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, void* focusWindow, DWORD behaviour,
                          D3DPRESENT_PARAMETERS8* parameters, IDirect3DDevice8** device);

@@ -1,20 +1,12 @@
 #pragma once
-// The Direct3D 9 shaped entry object: adapter questions (display mode, identity, capabilities, format
-// support) answered from the platform display and the device settings, and device creation.
+// The Direct3D 9 shaped entry object: the adapter questions (D3D9Adapter) and device creation.
 
-#include "platform/d3d9/D3D9Unknown.h"
+#include "platform/d3d9/D3D9Adapter.h"
 
 class IDirect3DDevice9;
 
-class IDirect3D9 : public D3D9Unknown {
+class IDirect3D9 : public D3D9Adapter {
 public:
-    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode);
-    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier);
-    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                              D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat);
-    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT renderTargetFormat,
-                                   D3DFORMAT depthFormat);
-    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps);
     // focusWindow is a plat::WindowHandle.
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, void* focusWindow, DWORD behaviour,
                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device);

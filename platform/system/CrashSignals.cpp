@@ -44,6 +44,15 @@ void readContext(void* context, CrashSignalInfo& info)
 #endif
 }
 
+// Gives the signal back its default action (ending the process).
+void restoreDefaultAction(int signal)
+{
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+}
+
 void onFatalSignal(int signal, siginfo_t* info, void* context)
 {
     CrashSignalInfo crash;
@@ -55,10 +64,7 @@ void onFatalSignal(int signal, siginfo_t* info, void* context)
     if (CrashSignalHandler handler = gHandler.load()) handler(crash);
 
     // Let the default action end the process; the signal stays blocked until this handler returns.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
+    restoreDefaultAction(signal);
     raise(signal);
 }
 
@@ -96,10 +102,7 @@ void describeCurrentException(CrashTerminateInfo& info)
     CrashSignals::armWatchdog(kReportSeconds);
     if (CrashTerminateHandler handler = gTerminateHandler.load()) handler(info);
     // End as std::terminate would, without passing through the SIGABRT report a second time.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(SIGABRT, &fallback, nullptr);
+    restoreDefaultAction(SIGABRT);
     sigset_t abortOnly;
     sigemptyset(&abortOnly);
     sigaddset(&abortOnly, SIGABRT);

@@ -2,6 +2,7 @@
 
 #include "script/bridge/NativeCallCounts.h"
 #include "script/bridge/TpFields.h"
+#include "script/lib/Builtins.h"
 #include "script/vm/Tinypy.h"
 
 namespace Sexy {
@@ -23,6 +24,14 @@ void TpRegisterClass(tp_machine* tp, const char* name, tp_obj cls)
     TpRootGuard keepMeta(tp, meta);
     tp_set(tp, meta, tp_make_string("__name__"), tp_make_string(name));
     tp_set(tp, cls, tp_make_string("__class__"), meta);
+}
+
+void TpRegisterNativeClass(tp_machine* tp, const char* name, tp_native_fn init, std::initializer_list<TpMethod> methods)
+{
+    const tp_obj cls = tp_make_object(tp);
+    TpSetFunc(tp, cls, "__init__", init);
+    TpSetFuncs(tp, cls, methods.begin(), methods.size());
+    TpRegisterClass(tp, name, cls);
 }
 
 tp_obj CreateTPInstanceField(tp_machine* tp, tp_obj object, const char* field, const char* className)

@@ -30,6 +30,22 @@ Sexy::AvString NameArg(tp_machine* tp)
     return Sexy::AvString(name.chars, static_cast<size_t>(name.len));
 }
 
+// A script function without arguments that calls the player's method.
+template <void (NPlayer::*Call)()>
+tp_obj CallPlayer(tp_machine*)
+{
+    (NPlayer::Instance()->*Call)();
+    return tp_None;
+}
+
+// A script function taking a sample's name that calls the player's method with it.
+template <void (NPlayer::*Call)(const Sexy::AvString&)>
+tp_obj CallPlayerWithName(tp_machine* tp)
+{
+    (NPlayer::Instance()->*Call)(NameArg(tp));
+    return tp_None;
+}
+
 bool TruthArg(tp_machine* tp)
 {
     return tp_truth(tp, tp_next_param(tp));
@@ -112,57 +128,9 @@ tp_obj PlaySoundRandom(tp_machine* tp)
     return tp_None;
 }
 
-tp_obj PlayNextMusic(tp_machine*)
-{
-    NPlayer::Instance()->PlayNextMusic();
-    return tp_None;
-}
-
-tp_obj PlayCaveMusic(tp_machine*)
-{
-    NPlayer::Instance()->PlayCaveMusic();
-    return tp_None;
-}
-
-tp_obj PlayMenuMusic(tp_machine*)
-{
-    NPlayer::Instance()->PlayMenuMusic();
-    return tp_None;
-}
-
-tp_obj StopMusic(tp_machine*)
-{
-    NPlayer::Instance()->StopMusic();
-    return tp_None;
-}
-
-tp_obj PlayMenuMusicIfStopped(tp_machine*)
-{
-    NPlayer::Instance()->PlayMenuMusicIfStopped();
-    return tp_None;
-}
-
 tp_obj PlaySoundCycled(tp_machine* tp)
 {
     NPlayer::Instance()->PlaySoundCycled(NameArg(tp));
-    return tp_None;
-}
-
-tp_obj StopSoundCycled(tp_machine* tp)
-{
-    NPlayer::Instance()->StopSoundCycled(NameArg(tp));
-    return tp_None;
-}
-
-tp_obj StopSoundCycledFast(tp_machine* tp)
-{
-    NPlayer::Instance()->StopSoundCycledFast(NameArg(tp));
-    return tp_None;
-}
-
-tp_obj StopFonSound(tp_machine*)
-{
-    NPlayer::Instance()->StopFonSound();
     return tp_None;
 }
 
@@ -336,15 +304,15 @@ tp_obj tp_make_tools_module(tp_machine* tp)
     } functions[] = {
         {"PlaySound", PlaySound},
         {"PlaySoundRandom", PlaySoundRandom},
-        {"PlayNextMusic", PlayNextMusic},
-        {"PlayCaveMusic", PlayCaveMusic},
-        {"PlayMenuMusic", PlayMenuMusic},
-        {"StopMusic", StopMusic},
-        {"PlayMenuMusicIfStopped", PlayMenuMusicIfStopped},
+        {"PlayNextMusic", CallPlayer<&NPlayer::PlayNextMusic>},
+        {"PlayCaveMusic", CallPlayer<&NPlayer::PlayCaveMusic>},
+        {"PlayMenuMusic", CallPlayer<&NPlayer::PlayMenuMusic>},
+        {"StopMusic", CallPlayer<&NPlayer::StopMusic>},
+        {"PlayMenuMusicIfStopped", CallPlayer<&NPlayer::PlayMenuMusicIfStopped>},
         {"PlaySoundCycled", PlaySoundCycled},
-        {"StopSoundCycled", StopSoundCycled},
-        {"StopSoundCycledFast", StopSoundCycledFast},
-        {"StopFonSound", StopFonSound},
+        {"StopSoundCycled", CallPlayerWithName<&NPlayer::StopSoundCycled>},
+        {"StopSoundCycledFast", CallPlayerWithName<&NPlayer::StopSoundCycledFast>},
+        {"StopFonSound", CallPlayer<&NPlayer::StopFonSound>},
         {"Mute", Mute},
         {"SetFullscreen", SetFullscreen},
         {"SetGraphicCursor", SetGraphicCursor},

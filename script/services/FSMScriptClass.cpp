@@ -61,14 +61,12 @@ tp_obj FsmGetCurrentStateID(tp_machine* tp)
 
 void RegisterFSMClass(tp_machine* tp)
 {
-    const tp_obj cls = tp_make_object(tp);
-    TpSetFunc(tp, cls, "__init__", &WrapNativeAsCData<kFSMMagic>);
-    TpSetFunc(tp, cls, "Init", FsmStart);
-    TpSetFunc(tp, cls, "AddTransition", FsmAddTransition);
-    TpSetFunc(tp, cls, "HandleEvent", FsmHandleEvent);
-    TpSetFunc(tp, cls, "GetCurrentStateID", FsmGetCurrentStateID);
-    TpSetFunc(tp, cls, "GetStateID", FsmGetCurrentStateID);
-    TpRegisterClass(tp, "FSM_class", cls);
+    TpRegisterNativeClass(tp, "FSM_class", &WrapNativeAsCData<kFSMMagic>,
+                          {{"Init", FsmStart},
+                           {"AddTransition", FsmAddTransition},
+                           {"HandleEvent", FsmHandleEvent},
+                           {"GetCurrentStateID", FsmGetCurrentStateID},
+                           {"GetStateID", FsmGetCurrentStateID}});
 }
 
 void RegisterFSMClass(NVm* vm)

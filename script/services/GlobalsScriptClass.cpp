@@ -55,13 +55,9 @@ tp_obj GlobalsGBool(tp_machine* tp)
 
 void RegisterGlobalsClass(tp_machine* tp)
 {
-    const tp_obj cls = tp_make_object(tp);
-    TpSetFunc(tp, cls, "__init__", &WrapNativeAsCData<kGlobalsMagic>);
-    TpSetFunc(tp, cls, "GString", GlobalsGString);
-    TpSetFunc(tp, cls, "GInt", GlobalsGInt);
-    TpSetFunc(tp, cls, "GFloat", GlobalsGFloat);
-    TpSetFunc(tp, cls, "GBool", GlobalsGBool);
-    TpRegisterClass(tp, "Globals_class", cls);
+    TpRegisterNativeClass(
+        tp, "Globals_class", &WrapNativeAsCData<kGlobalsMagic>,
+        {{"GString", GlobalsGString}, {"GInt", GlobalsGInt}, {"GFloat", GlobalsGFloat}, {"GBool", GlobalsGBool}});
     CreateTPInstanceField(tp, tp_get_builtins(tp), "Globals", "Globals_class");
 }
 

@@ -29,12 +29,18 @@ int32_t TakeTime(tp_machine* tp)
     return tp_int32(tp_next_param(tp, TP_NUMBER).num);
 }
 
-tp_obj SignalsAdd(tp_machine* tp)
+// A method that takes a signal's name and a time (Add, Restart): the native call with its arguments.
+tp_obj CallWithNameAndTime(tp_machine* tp, void (NSignalsSystem::*call)(const AvString&, int))
 {
     NSignalsSystem* signals = TakeSignals(tp);
     const AvString name = TakeSignalName(tp);
-    signals->AddSignal(name, TakeTime(tp));
+    (signals->*call)(name, TakeTime(tp));
     return tp_None;
+}
+
+tp_obj SignalsAdd(tp_machine* tp)
+{
+    return CallWithNameAndTime(tp, &NSignalsSystem::AddSignal);
 }
 
 tp_obj SignalsCancel(tp_machine* tp)
@@ -46,10 +52,7 @@ tp_obj SignalsCancel(tp_machine* tp)
 
 tp_obj SignalsRestart(tp_machine* tp)
 {
-    NSignalsSystem* signals = TakeSignals(tp);
-    const AvString name = TakeSignalName(tp);
-    signals->RestartSignal(name, TakeTime(tp));
-    return tp_None;
+    return CallWithNameAndTime(tp, &NSignalsSystem::RestartSignal);
 }
 
 tp_obj SignalsGetProgress(tp_machine* tp)
@@ -82,16 +85,14 @@ tp_obj SignalsSetTimeMul(tp_machine* tp)
 
 void RegisterSignalsClass(tp_machine* tp)
 {
-    const tp_obj cls = tp_make_object(tp);
-    TpSetFunc(tp, cls, "__init__", &WrapNativeAsCData<kSignalsMagic>);
-    TpSetFunc(tp, cls, "Add", SignalsAdd);
-    TpSetFunc(tp, cls, "Cancel", SignalsCancel);
-    TpSetFunc(tp, cls, "Restart", SignalsRestart);
-    TpSetFunc(tp, cls, "GetProgress", SignalsGetProgress);
-    TpSetFunc(tp, cls, "GetTimeLeft", SignalsGetTimeLeft);
-    TpSetFunc(tp, cls, "Has", SignalsHas);
-    TpSetFunc(tp, cls, "SetTimeMul", SignalsSetTimeMul);
-    TpRegisterClass(tp, "Signals_class", cls);
+    TpRegisterNativeClass(tp, "Signals_class", &WrapNativeAsCData<kSignalsMagic>,
+                          {{"Add", SignalsAdd},
+                           {"Cancel", SignalsCancel},
+                           {"Restart", SignalsRestart},
+                           {"GetProgress", SignalsGetProgress},
+                           {"GetTimeLeft", SignalsGetTimeLeft},
+                           {"Has", SignalsHas},
+                           {"SetTimeMul", SignalsSetTimeMul}});
 }
 
 void RegisterSignalsClass(NVm* vm)

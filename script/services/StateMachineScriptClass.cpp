@@ -51,13 +51,11 @@ tp_obj StateMachineGetCurrentState(tp_machine* tp)
 
 void RegisterStateMachineClass(tp_machine* tp)
 {
-    const tp_obj cls = tp_make_object(tp);
-    TpSetFunc(tp, cls, "__init__", &WrapNativeAsCData<kStateMachineMagic>);
-    TpSetFunc(tp, cls, "SetState", StateMachineSetState);
-    TpSetFunc(tp, cls, "SetStateNow", StateMachineSetStateNow);
-    TpSetFunc(tp, cls, "GetCurrentState", StateMachineGetCurrentState);
-    TpSetFunc(tp, cls, "GetState", StateMachineGetCurrentState);
-    TpRegisterClass(tp, "StateMachine", cls);
+    TpRegisterNativeClass(tp, "StateMachine", &WrapNativeAsCData<kStateMachineMagic>,
+                          {{"SetState", StateMachineSetState},
+                           {"SetStateNow", StateMachineSetStateNow},
+                           {"GetCurrentState", StateMachineGetCurrentState},
+                           {"GetState", StateMachineGetCurrentState}});
 }
 
 void RegisterStateMachineClass(NVm* vm)

@@ -3,9 +3,14 @@
 // A later check is one more function and one more line in the table of DataChecks.cpp.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace pugi {
+class xml_document;
+}
 
 namespace datacheck {
 
@@ -20,6 +25,9 @@ struct CheckContext {
 
     void Problem(const std::string& text) { problems.push_back(text); }
     std::string Res(const std::string& relative) const { return runDir + "/" + relative; }
+    // Loads the run folder's file into the document; false, with the problem said, when the file is missing
+    // or not well-formed.
+    bool LoadXml(pugi::xml_document& doc, const std::string& relative);
 };
 
 struct Check {
@@ -34,6 +42,33 @@ const std::vector<Check>& AllChecks();
 bool IsLevelFileName(const std::string& name);
 // The level key of a level settings file's name ("1_2" of "level_settings1_2.xml"); empty for another name.
 std::string LevelSettingsKey(const std::string& name);
+
+// A level settings file of an episode folder under res/xml.
+struct LevelSettingsFile {
+    std::string rel;  // "res/xml/<folder>/<name>", as the problems name it
+    std::filesystem::path path;
+    std::filesystem::path folder;
+    std::string levelKey;
+};
+
+// Walks the level settings files of the episode folders under res/xml: for each folder, perFolder(folder)
+// gives the check (taking a LevelSettingsFile) to run on each of its level settings files.
+template <class PerFolder>
+void ForEachLevelSettings(CheckContext& ctx, PerFolder perFolder)
+{
+    std::error_code ec;
+    for (const auto& folder : std::filesystem::directory_iterator(ctx.Res("res/xml"), ec)) {
+        if (!folder.is_directory()) continue;
+        auto check = perFolder(folder.path());
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path(), ec)) {
+            const std::string name = entry.path().filename().string();
+            const std::string levelKey = LevelSettingsKey(name);
+            if (levelKey.empty()) continue;
+            check(LevelSettingsFile{"res/xml/" + folder.path().filename().string() + "/" + name, entry.path(),
+                                    folder.path(), levelKey});
+        }
+    }
+}
 
 // Media checks (MediaChecks.cpp).
 void CheckAssetFiles(CheckContext& ctx);

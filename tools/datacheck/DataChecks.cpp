@@ -1,6 +1,15 @@
 #include "tools/datacheck/DataCheck.h"
 
+#include <pugixml.hpp>
+
 namespace datacheck {
+
+bool CheckContext::LoadXml(pugi::xml_document& doc, const std::string& relative)
+{
+    if (doc.load_file(Res(relative).c_str())) return true;
+    Problem(relative + " is missing or not well-formed");
+    return false;
+}
 
 const std::vector<Check>& AllChecks()
 {

@@ -30,9 +30,7 @@ std::vector<std::string> SplitModules(const std::string& list)
 void CheckStartupFlow(CheckContext& ctx)
 {
     pugi::xml_document splash;
-    if (!splash.load_file(ctx.Res("res/splash.xml").c_str())) {
-        ctx.Problem("res/splash.xml is missing or not well-formed");
-    } else {
+    if (ctx.LoadXml(splash, "res/splash.xml")) {
         int frames = 0;
         for (pugi::xml_node frame : splash.child("splash").children("frame")) {
             ++frames;
@@ -46,9 +44,7 @@ void CheckStartupFlow(CheckContext& ctx)
     }
 
     pugi::xml_document logo;
-    if (!logo.load_file(ctx.Res("res/animations/logo.xml").c_str())) {
-        ctx.Problem("res/animations/logo.xml is missing or not well-formed");
-    } else {
+    if (ctx.LoadXml(logo, "res/animations/logo.xml")) {
         if (!logo.select_node("//action[@id='wait_logo'][@type='wait']"))
             ctx.Problem("res/animations/logo.xml has no wait action \"wait_logo\"");
         if (!logo.select_node("//block[@id='start']")) ctx.Problem("res/animations/logo.xml has no block \"start\"");

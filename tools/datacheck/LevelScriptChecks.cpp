@@ -128,10 +128,7 @@ bool DefinesMethod(const std::string& block, const char* method)
 void CheckLevelScript(CheckContext& ctx)
 {
     pugi::xml_document globals;
-    if (!globals.load_file(ctx.Res("res/xml/globals.xml").c_str())) {
-        ctx.Problem("res/xml/globals.xml is missing or not well-formed");
-        return;
-    }
+    if (!ctx.LoadXml(globals, "res/xml/globals.xml")) return;
     for (const Global& global : kBoardGlobals) {
         const std::string path = std::string("//") + global.kind + "[@id='" + global.id + "']";
         if (!globals.select_node(path.c_str()))
@@ -158,10 +155,7 @@ void CheckLevelScript(CheckContext& ctx)
 void CheckLevelManagers(CheckContext& ctx)
 {
     pugi::xml_document globals;
-    if (!globals.load_file(ctx.Res("res/xml/globals.xml").c_str())) {
-        ctx.Problem("res/xml/globals.xml is missing or not well-formed");
-        return;
-    }
+    if (!ctx.LoadXml(globals, "res/xml/globals.xml")) return;
     const std::string list = globals.select_node("//String[@id='SCRIPTS']").node().attribute("value").value();
     const int managers = ModulePlace(list, "managers");
     const int board = ModulePlace(list, "level_board");

@@ -183,19 +183,12 @@ void CheckKeptForTasks(CheckContext& ctx, const std::string& rel, const fs::path
 
 void CheckPrices(CheckContext& ctx)
 {
-    std::error_code ec;
-    for (const auto& folder : fs::directory_iterator(ctx.Res("res/xml"), ec)) {
-        if (!folder.is_directory()) continue;
-        const std::map<std::string, TemplateGoods> goods = ReadGoods(folder.path() / "templates.xml");
-        for (const auto& entry : fs::directory_iterator(folder.path(), ec)) {
-            const std::string name = entry.path().filename().string();
-            const std::string levelKey = LevelSettingsKey(name);
-            if (levelKey.empty()) continue;
-            const std::string rel = "res/xml/" + folder.path().filename().string() + "/" + name;
-            CheckLevelPrices(ctx, rel, entry.path(), folder.path(), levelKey, goods);
-            CheckKeptForTasks(ctx, rel, entry.path(), folder.path(), levelKey, goods);
-        }
-    }
+    ForEachLevelSettings(ctx, [&](const fs::path& folder) {
+        return [&ctx, goods = ReadGoods(folder / "templates.xml")](const LevelSettingsFile& file) {
+            CheckLevelPrices(ctx, file.rel, file.path, file.folder, file.levelKey, goods);
+            CheckKeptForTasks(ctx, file.rel, file.path, file.folder, file.levelKey, goods);
+        };
+    });
 }
 
 }  // namespace datacheck

@@ -119,10 +119,7 @@ std::set<std::string> StringIds(const std::string& path)
 void CheckLevelSaving(CheckContext& ctx)
 {
     pugi::xml_document globals;
-    if (!globals.load_file(ctx.Res("res/xml/globals.xml").c_str())) {
-        ctx.Problem("res/xml/globals.xml is missing or not well-formed");
-        return;
-    }
+    if (!ctx.LoadXml(globals, "res/xml/globals.xml")) return;
     const std::string list = GlobalValue(globals, "String", "SCRIPTS");
     const int serializer = PlaceInList(list, "serializer");
     const int board = PlaceInList(list, "level_board");
@@ -145,10 +142,7 @@ void CheckLevelSaving(CheckContext& ctx)
 void CheckAutoplay(CheckContext& ctx)
 {
     pugi::xml_document globals;
-    if (!globals.load_file(ctx.Res("res/xml/globals.xml").c_str())) {
-        ctx.Problem("res/xml/globals.xml is missing or not well-formed");
-        return;
-    }
+    if (!ctx.LoadXml(globals, "res/xml/globals.xml")) return;
     if (!globals.select_node("//String[@id='SAMPLE_AUTOPLAY']")) {
         ctx.Problem("globals.xml has no String SAMPLE_AUTOPLAY");
         return;

@@ -431,18 +431,11 @@ void CheckLevelGuard(CheckContext& ctx, const std::string& rel, const fs::path& 
 
 void CheckTaskGuard(CheckContext& ctx)
 {
-    std::error_code ec;
-    for (const auto& folder : fs::directory_iterator(ctx.Res("res/xml"), ec)) {
-        if (!folder.is_directory()) continue;
-        const std::map<std::string, GuardTemplate> templates = ReadGuardTemplates(folder.path() / "templates.xml");
-        for (const auto& entry : fs::directory_iterator(folder.path(), ec)) {
-            const std::string name = entry.path().filename().string();
-            const std::string levelKey = LevelSettingsKey(name);
-            if (levelKey.empty()) continue;
-            CheckLevelGuard(ctx, "res/xml/" + folder.path().filename().string() + "/" + name, entry.path(),
-                            folder.path(), levelKey, templates);
-        }
-    }
+    ForEachLevelSettings(ctx, [&](const fs::path& folder) {
+        return [&ctx, templates = ReadGuardTemplates(folder / "templates.xml")](const LevelSettingsFile& file) {
+            CheckLevelGuard(ctx, file.rel, file.path, file.folder, file.levelKey, templates);
+        };
+    });
 }
 
 }  // namespace datacheck

@@ -23,6 +23,37 @@ int HexDigit(char c)
     return -1;
 }
 
+// The smallest box holding the points (at least one): left, top, right, bottom.
+void Bounds(const std::vector<Point>& points, float& x0, float& y0, float& x1, float& y1)
+{
+    x0 = x1 = points[0].x;
+    y0 = y1 = points[0].y;
+    for (const Point& p : points) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+}
+
+// One box-blur pass of a width x height plane, along its rows (across) or its columns; samples beyond
+// the edge count as zero.
+void BoxBlur(const std::vector<float>& from, std::vector<float>& to, int32_t width, int32_t height, int32_t radius,
+             bool across)
+{
+    for (int32_t y = 0; y < height; y++) {
+        for (int32_t x = 0; x < width; x++) {
+            float sum = 0;
+            for (int32_t k = -radius; k <= radius; k++) {
+                const int32_t xx = across ? x + k : x, yy = across ? y : y + k;
+                if (xx >= 0 && xx < width && yy >= 0 && yy < height)
+                    sum += from[size_t(yy) * size_t(width) + size_t(xx)];
+            }
+            to[size_t(y) * size_t(width) + size_t(x)] = sum / float(2 * radius + 1);
+        }
+    }
+}
+
 }  // namespace
 
 bool ParseColor(const char* text, Color* out)
@@ -145,13 +176,8 @@ void Canvas::FillShape(float x0, float y0, float x1, float y1, const std::functi
 void Canvas::FillPolygon(const std::vector<Point>& points, const Paint& paint)
 {
     if (points.size() < 3) return;
-    float x0 = points[0].x, x1 = points[0].x, y0 = points[0].y, y1 = points[0].y;
-    for (const Point& p : points) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
+    float x0, y0, x1, y1;
+    Bounds(points, x0, y0, x1, y1);
     const size_t n = points.size();
     FillShape(
         x0, y0, x1, y1,
@@ -224,13 +250,8 @@ void Canvas::StrokePolyline(const std::vector<Point>& points, float width, const
 {
     if (points.size() < 2) return;
     // One coverage pass for the whole line, so joints are not blended twice.
-    float x0 = points[0].x, x1 = points[0].x, y0 = points[0].y, y1 = points[0].y;
-    for (const Point& p : points) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
+    float x0, y0, x1, y1;
+    Bounds(points, x0, y0, x1, y1);
     const float r = width / 2;
     const size_t segments = closed ? points.size() : points.size() - 1;
     FillShape(
@@ -287,26 +308,8 @@ Canvas Canvas::ShadowOf(float opacity, int32_t blurRadius) const
     for (size_t i = 0; i < mPixels.size(); i++) alpha[i] = mPixels[i].a;
     std::vector<float> tmp(alpha.size());
     for (int32_t pass = 0; pass < 2 && blurRadius > 0; pass++) {
-        for (int32_t y = 0; y < mHeight; y++) {
-            for (int32_t x = 0; x < mWidth; x++) {
-                float sum = 0;
-                for (int32_t k = -blurRadius; k <= blurRadius; k++) {
-                    const int32_t xx = x + k;
-                    if (xx >= 0 && xx < mWidth) sum += alpha[size_t(y) * size_t(mWidth) + size_t(xx)];
-                }
-                tmp[size_t(y) * size_t(mWidth) + size_t(x)] = sum / float(2 * blurRadius + 1);
-            }
-        }
-        for (int32_t y = 0; y < mHeight; y++) {
-            for (int32_t x = 0; x < mWidth; x++) {
-                float sum = 0;
-                for (int32_t k = -blurRadius; k <= blurRadius; k++) {
-                    const int32_t yy = y + k;
-                    if (yy >= 0 && yy < mHeight) sum += tmp[size_t(yy) * size_t(mWidth) + size_t(x)];
-                }
-                alpha[size_t(y) * size_t(mWidth) + size_t(x)] = sum / float(2 * blurRadius + 1);
-            }
-        }
+        BoxBlur(alpha, tmp, mWidth, mHeight, blurRadius, true);
+        BoxBlur(tmp, alpha, mWidth, mHeight, blurRadius, false);
     }
     Canvas out(mWidth, mHeight);
     for (size_t i = 0; i < alpha.size(); i++) out.mPixels[i] = {0.05f, 0.04f, 0.03f, alpha[i] * opacity};

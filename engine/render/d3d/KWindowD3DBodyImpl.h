@@ -1038,15 +1038,7 @@ template <class Shape>
 void KWindowD3DBody<Shape>::waitWhileMinimised()
 {
     if (Shape::kWaitsWhileBehind) {
-        // The game pauses while its window is behind another one; each wait is bounded so that closing the
-        // game or a window system without focus events cannot hang it.
-        const int32_t start = KMiscTools::getMilliseconds();
-        while (mWindow && plat::PlatformWindow::isWindow(mWindow) && !mWindow->isForeground() && !mQuitRequested) {
-            const int32_t left = kInactiveWaitLimitMs - (KMiscTools::getMilliseconds() - start);
-            if (left <= 0) break;
-            waitAndDispatchOneMessage(left);
-            resetFrameTiming();
-        }
+        waitWhileBehind();
         return;
     }
     mWaiting = false;

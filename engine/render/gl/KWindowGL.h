@@ -75,7 +75,6 @@ private:
     void setGameViewport();
     void drawLetterboxAndBrightness();
     void applySwapInterval();
-    void waitWhileBehind();
     void log(const char* format, const char* text);
 
     bool mTestMode;

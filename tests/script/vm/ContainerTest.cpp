@@ -451,7 +451,7 @@ TEST_P(ContainerTest, SortOfNumbersAloneKeepsEveryValueOnceInOrder)
         CallMethod(list, "sort");
         std::sort(values.begin(), values.end());
         ASSERT_EQ(list.list->len, n);
-        std::vector<double> got = ContainerNumbers(list);
+        std::vector<double> got = ListNumbers(list);
         EXPECT_EQ(got, values) << n;
         for (int32_t i = 0; i < n; i++) ASSERT_EQ(list.list->items[i].type, TP_NUMBER) << n;
         const auto negativeZeros = [](const std::vector<double>& v) {

@@ -26,7 +26,7 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 # program (path under the build folder), the GoogleTest filter of its threaded tests, and whether the
 # filter is slow (it loads levels and saved games, or starts OpenGL contexts) and runs fewer times
 runs=(
-  "tests/framework/framework_tests|LoadingThreadsTest.*:LoadingTest.LoadingThreadsStepGroupsWhileTheMainThreadLooksUp:LoadingTest.*Upload*:LoadingTest.*DecodeAhead*:LoadingTest.*Decoded*:EventDispatchTest.*Thread*|quick"
+  "tests/framework/framework_tests|LoadingThreadsTest.*:LoadingTest.LoadingThreadsStepGroupsWhileTheMainThreadLooksUp:LoadingTest.*Upload*:LoadingTest.*DecodeAhead*:LoadingTest.*Decoded*:LoadingTest.*Glyphs*:EventDispatchTest.*Thread*|quick"
   "tests/framework/widgets/framework_widgets_tests|SexyFontTest.*Thread*:ImageManagerTest.FirstRequestsFromTwoThreadsLoadOnce|quick"
   "tests/engine/resource/engine_resource_tests|ResourceTest.*|quick"
   "tests/engine/sound/engine_sound_tests|SoundTest.*Thread*|quick"

@@ -283,6 +283,9 @@ void SexyFont::PrepareToDraw()
 void SexyFont::SetTrueTypeSize(int32_t size)
 {
     if (auto* trueText = dynamic_cast<KTrueText*>(mTextFace)) {
+        // A shared font is given its size by whoever takes it: the level's loading thread (a button without
+        // a font of its own) and the drawing thread (the dialogs' fonts kept while a level loads) may both.
+        std::lock_guard<std::mutex> hold(mPrepareLock);
         mSize = size;
         trueText->setHeight(size);
     }

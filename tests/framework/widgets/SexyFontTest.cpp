@@ -254,3 +254,23 @@ TEST_F(SexyFontTest, OneFontMeasuredFromSeveralThreadsAtOnce)
     EXPECT_GT(widths[0], 0);
     EXPECT_EQ(widths[1], bitmap.StringWidth(u"Harrowind AB"));
 }
+
+// A shared font is given its size by whoever takes it, the level's loading thread and the drawing thread
+// alike, while a third may measure with it.
+TEST_F(SexyFontTest, OneFontSizedFromSeveralThreadsAtOnce)
+{
+    if (!widgets_test::CopyDejaVu("ttf2/sans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";
+    SexyFont shared(u"SANS2", u"ttf2/sans.ttf");
+    SexyFont alone(u"SANS2", u"ttf2/sans.ttf");
+    alone.SetTrueTypeSize(14);
+    std::vector<int32_t> widths(6, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < widths.size(); t++)
+        threads.emplace_back([&, t] {
+            shared.SetTrueTypeSize(14);
+            widths[t] = shared.StringWidth(u"Harrowind AB");
+        });
+    for (std::thread& t : threads) t.join();
+    for (int32_t width : widths) EXPECT_EQ(width, alone.StringWidth(u"Harrowind AB"));
+    EXPECT_EQ(shared.GetPointSize(), 14);
+}

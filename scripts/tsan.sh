@@ -30,6 +30,7 @@ runs=(
   "tests/framework/widgets/framework_widgets_tests|SexyFontTest.*Thread*:ImageManagerTest.FirstRequestsFromTwoThreadsLoadOnce|quick"
   "tests/engine/resource/engine_resource_tests|ResourceTest.*|quick"
   "tests/engine/sound/engine_sound_tests|SoundTest.*Thread*|quick"
+  "tests/engine/render/engine_render_tests|Tiling.TwoThreads*|quick"
   "tests/engine/render/d3d/engine_render_d3d_tests|D3DRegistry/*|quick"
   "tests/platform/d3d9/platform_d3d9_tests|TexturePool.*|slow"
   "tests/engine/render/d3d9/engine_render_d3d9_tests|D3D9BackEnd.*Ahead*:D3D9BackEnd.*Storage*|slow"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -331,6 +332,10 @@ int32_t splitPictureIntoTiles(int32_t width, int32_t height, KPictureTile* out)
         out[0] = KPictureTile{0, 0, 1024, static_cast<float>(height), 0, 0, 0};
         return 1;
     }
+    // One packer serves the process: the drawing thread plans an upload while a loading thread plans the
+    // storage of a picture it asked for, so a plan is packed and read under one lock.
+    static std::mutex packing;
+    const std::lock_guard<std::mutex> hold(packing);
     if (packPictureTiles(width, height)) {
         std::copy(packedTiles(), packedTiles() + packedTileCount(), out);
         return packedTileCount();

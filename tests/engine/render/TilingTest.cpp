@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/render/KPictureTiling.h"
@@ -35,6 +36,34 @@ TEST(Tiling, FixedListsAndSinglePageSizes)
     const int count = splitPictureIntoTiles(1024, 767, out);
     EXPECT_TRUE(packPictureTiles(1024, 767)) << "1024x767 goes through the packer";
     EXPECT_EQ(count, packedTileCount());
+}
+
+// The drawing thread plans an upload while a loading thread plans a picture's storage: each gets the tiles
+// of its own picture, as it would alone.
+TEST(Tiling, TwoThreadsSplittingPicturesAtOnceEachGetTheirOwnTiles)
+{
+    const int sizes[2][2] = {{1500, 1000}, {700, 300}};
+    KPictureTile alone[2][K_MAX_TILES];
+    int aloneCount[2];
+    for (int t = 0; t < 2; ++t) aloneCount[t] = splitPictureIntoTiles(sizes[t][0], sizes[t][1], alone[t]);
+    ASSERT_NE(aloneCount[0], aloneCount[1]);
+    bool same[2] = {true, true};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                KPictureTile out[K_MAX_TILES];
+                const int n = splitPictureIntoTiles(sizes[t][0], sizes[t][1], out);
+                bool equal = n == aloneCount[t];
+                for (int i = 0; equal && i < n; ++i)
+                    equal = sameTile(out[i], alone[t][i].x1, alone[t][i].y1, alone[t][i].x2, alone[t][i].y2,
+                                     alone[t][i].texture, alone[t][i].u, alone[t][i].v);
+                same[t] = same[t] && equal;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(same[0]) << "1500x1000";
+    EXPECT_TRUE(same[1]) << "700x300";
 }
 
 TEST(Tiling, PackerPutsA1500x1000PictureOnTwoPagesWithSeams)

@@ -349,7 +349,6 @@ int tp_step(tp_machine* tp)
 #undef INVALID64
 
     const int32_t level = tp->cur;
-    int32_t index;
     tp_frame_record* f;
     const unsigned char* pos;
     tp_obj* regs;
@@ -384,8 +383,7 @@ int tp_step(tp_machine* tp)
     } while (0)
 #define LOAD_FRAME()                                                                                                   \
     do {                                                                                                               \
-        index = tp->cur;                                                                                               \
-        f = &tp->frames[index];                                                                                        \
+        f = &tp->frames[tp->cur];                                                                                      \
         pos = f->pos;                                                                                                  \
         regs = f->regs;                                                                                                \
     } while (0)
@@ -456,13 +454,13 @@ L_EOF : {
 }
 L_RETURN : {
     tp_obj* result = f->result;
-    if (index > level && result && !f->instance) {
+    if (tp->cur > level && result && !f->instance) {
         // Back to a script frame of this loop with the value in its register (the usual return): the frame's
         // last result is not kept, since only a loop that ends reads it.
         *result = RA;  // written before the grey, which may call out: the value is not kept on the stack
         tp_grey_value(tp, *result);
-        tp->cur = --index;
-        f = &tp->frames[index];
+        tp->cur--;
+        f--;  // the caller's record, below this one
         if (f->pending == result) f->pending = nullptr;
         regs = f->regs;
         pos = f->pos;
@@ -679,13 +677,13 @@ L_CALL : {
         next->regs[0] = params;
         if (fn.flags & TP_FNC_BOUND)
             tp_insert_self(tp, params, fn.flags & TP_FNC_WAITING ? tp_method_waiting_self(fn) : callee->self);
-        index = tp->cur;
         f = next;
         regs = f->regs;
         pos = tp_entry_enter(tp, f, callee->code);
         DISPATCH();
     }
     f->pending = result;
+    const int32_t running = tp->cur;  // this frame's index, to see whether the call left a frame on top
     if (fn.type == TP_DICT && fn.kind == TP_DICT_PLAIN && params.type == TP_LIST) {
         const tp_class_call how = _tp_call_class(tp, pos, fn, params, result);
         if (how == TP_CLASS_CALL_FRAME) {
@@ -694,7 +692,7 @@ L_CALL : {
         }
         if (how == TP_CLASS_CALL_DONE) {
             f->pending = nullptr;
-            if (tp->cur != index) {
+            if (tp->cur != running) {
                 LOAD_FRAME();
                 DISPATCH();
             }
@@ -716,7 +714,7 @@ L_CALL : {
     f->pending = nullptr;
     *result = r;
     tp_grey_value(tp, r);
-    if (tp->cur != index) {
+    if (tp->cur != running) {
         LOAD_FRAME();  // a frame was left on top (an import): it runs first
         DISPATCH();
     }
@@ -750,7 +748,7 @@ L_POS:
 L_PARAMS : {
     // The level's parameter list, made the current parameters and filled for the call that follows.
     const int32_t n = VC;
-    const tp_obj& params = tp->params_lists.list->items[index];
+    const tp_obj& params = tp->params_lists.list->items[tp->cur];
     tp_list_block* list = params.list;
     const unsigned char* call = pos + 4;
     if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_FNC) {
@@ -769,7 +767,8 @@ L_PARAMS : {
                 tp_obj* result = &regs[call[1]];
                 const tp_obj* args = &RB;
                 f->pos = call + 4;
-                tp_frame_record* next = tp_push_entered_frame(tp, start, callee->globals, callee->code, result, e);
+                tp_frame_record* next =
+                    tp_push_entered_frame_above(tp, f, start, callee->globals, callee->code, result, e);
                 tp_obj* const to = start + 2;  // the new frame's registers (kept here, not read back from it)
                 f->pending = result;
                 tp_entry_clear_unwritten(to, e);
@@ -795,7 +794,6 @@ L_PARAMS : {
                 // back to a handler of this frame).
                 if (call[1] != VA) RA = params;
                 to[0] = params;
-                index = tp->cur;
                 f = next;
                 regs = to;
                 pos = tp_entry_set_values(regs, e, reinterpret_cast<const unsigned char*>(callee->code.chars));
@@ -839,7 +837,6 @@ L_PARAMS : {
             tp_grey_value(tp, params);
             RA = params;
             next->regs[0] = params;
-            index = tp->cur;
             f = next;
             regs = next->regs;
             pos = next->pos;

@@ -124,6 +124,16 @@ inline tp_frame_record* tp_push_entered_frame(tp_machine* tp, tp_obj* start, con
     return tp_push_fitting_frame(tp, start, globals, code, result, e->frame_cregs, e->frame_line, e->frame_noted);
 }
 
+// The same, the running frame's record being `below` (the machine's current one): the new frame's record is
+// the one above it.
+inline tp_frame_record* tp_push_entered_frame_above(tp_machine* tp, tp_frame_record* below, tp_obj* start,
+                                                    const tp_obj& globals, const tp_obj& code, tp_obj* result,
+                                                    const tp_entry* e)
+{
+    tp->cur++;
+    return tp_fill_frame(tp, below[1], start, globals, code, result, e->frame_cregs, e->frame_line, e->frame_noted);
+}
+
 // The values the entry leaves in registers of a frame pushed by tp_push_entered_frame; returns where it
 // goes on.
 inline const unsigned char* tp_entry_set_values(tp_obj* regs, const tp_entry* e, const unsigned char* first)

@@ -33,18 +33,19 @@ inline bool tp_frame_fits(const tp_machine* tp, const tp_obj* start)
     return start + TP_FRAME_ROOM < tp->reg_base + TP_REGS && tp->cur < TP_FRAMES - 1;
 }
 
-// The same for a frame the caller has seen fit (tp_frame_fits), with the register count, line and noted
-// names it starts with (what a call through the body's entry gives it at once: each field is written once).
-inline tp_frame_record* tp_push_fitting_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,
-                                              tp_obj* result, int32_t cregs = 0, const unsigned char* line_at = nullptr,
-                                              int32_t noted = 0)
+// Fills the frame record f (the one above the running frame, tp->cur already counting it) for a frame whose
+// area starts at start, with the register count, line and noted names it starts with (what a call through
+// the body's entry gives it at once: each field is written once).
+inline tp_frame_record* tp_fill_frame(tp_machine* tp, tp_frame_record& f, tp_obj* start, const tp_obj& globals,
+                                      const tp_obj& code, tp_obj* result, int32_t cregs = 0,
+                                      const unsigned char* line_at = nullptr, int32_t noted = 0)
 {
     start[0] = globals;
     start[1] = code;
-    const int32_t top = static_cast<int32_t>(start - tp->reg_base) + TP_FRAME_ROOM;
-    if (top > tp->reg_high) tp->reg_high = top;
+    // Compared as addresses: the index is worked out only when the mark moves up.
+    tp_obj* const top = start + TP_FRAME_ROOM;
+    if (top > tp->reg_base + tp->reg_high) tp->reg_high = static_cast<int32_t>(top - tp->reg_base);
 
-    tp_frame_record& f = tp->frames[++tp->cur];
     f.pos = reinterpret_cast<const unsigned char*>(code.chars);
     f.handler = nullptr;
     f.regs = start + 2;
@@ -56,6 +57,14 @@ inline tp_frame_record* tp_push_fitting_frame(tp_machine* tp, tp_obj* start, con
     f.instance = nullptr;
     f.calls = nullptr;
     return &f;
+}
+
+// The same for a frame the caller has seen fit (tp_frame_fits), pushed on top.
+inline tp_frame_record* tp_push_fitting_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,
+                                              tp_obj* result, int32_t cregs = 0, const unsigned char* line_at = nullptr,
+                                              int32_t noted = 0)
+{
+    return tp_fill_frame(tp, tp->frames[++tp->cur], start, globals, code, result, cregs, line_at, noted);
 }
 
 inline tp_frame_record* tp_push_frame(tp_machine* tp, tp_obj* start, const tp_obj& globals, const tp_obj& code,

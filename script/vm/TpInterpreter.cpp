@@ -760,9 +760,9 @@ L_PARAMS : {
             // and the list is left as the callee's GETs would leave it: empty. Everything else (another bound
             // method, other counts, a frame that does not fit, a boundary that must poll) fills the list, and
             // the CALL goes its own way.
-            const tp_func_block* callee = fn.func;
+            tp_func_block* callee = fn.func;
             tp_obj* start = regs + f->cregs;
-            const tp_entry* e = tp_entry_of(tp, callee->code);
+            const tp_entry* e = tp_entry_of_function(tp, callee);
             if (e && e->args == n + (waiting ? 1 : 0) && tp_frame_fits(tp, start) && tp_boundary_quiet(tp)) {
                 tp_obj* result = &regs[call[1]];
                 const tp_obj* args = &RB;

@@ -21,6 +21,7 @@ inline tp_obj tp_make_function_unchecked(tp_machine* tp, int32_t flags, tp_nativ
                                          const tp_obj& self, const tp_obj& globals)
 {
     auto* block = static_cast<tp_func_block*>(tp_alloc_block(tp, sizeof(tp_func_block)));
+    block->entry_at = 0;
     block->self = self;
     block->globals = globals;
     block->code = code;

@@ -126,6 +126,9 @@ struct tp_dict_block {
 
 struct tp_func_block {
     int32_t reach;
+    // Where the machine's table of entries (TpEntry.h) held the entry of the code when it was last looked
+    // up, plus one; 0 while unknown. Only a hint: the place is checked at each use.
+    int32_t entry_at;
     tp_obj self;
     tp_obj globals;
     tp_obj code;

@@ -461,7 +461,7 @@ L_RETURN : {
         tp_grey_value(tp, *result);
         tp->cur--;
         f--;  // the caller's record, below this one
-        if (f->pending == result) f->pending = nullptr;
+        if (__builtin_expect(f->pending == result, 1)) f->pending = nullptr;
         regs = f->regs;
         pos = f->pos;
         DISPATCH();
@@ -753,8 +753,7 @@ L_PARAMS : {
     const unsigned char* call = pos + 4;
     if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_FNC) {
         const tp_obj& fn = regs[call[2]];
-        const bool waiting = fn.flags == (TP_FNC_SCRIPT | TP_FNC_BOUND | TP_FNC_WAITING);
-        if (fn.flags == TP_FNC_SCRIPT || waiting) {
+        if (fn.flags == TP_FNC_SCRIPT || fn.flags == (TP_FNC_SCRIPT | TP_FNC_BOUND | TP_FNC_WAITING)) {
             // A script function called with just the parameters its entry takes (the usual call), or a method
             // waiting for its call with its object and them, gets the arguments straight into its registers,
             // and the list is left as the callee's GETs would leave it: empty. Everything else (another bound
@@ -763,7 +762,10 @@ L_PARAMS : {
             tp_func_block* callee = fn.func;
             tp_obj* start = regs + f->cregs;
             const tp_entry* e = tp_entry_of_function(tp, callee);
-            if (e && e->args == n + (waiting ? 1 : 0) && tp_frame_fits(tp, start) && tp_boundary_quiet(tp)) {
+            // The object of a waiting method is one parameter more (the flags read again here rather than kept
+            // across the entry's lookup, which may call out).
+            const int32_t object = fn.flags == TP_FNC_SCRIPT ? 0 : 1;
+            if (e && e->args == n + object && tp_frame_fits(tp, start) && tp_boundary_quiet(tp)) {
                 tp_obj* result = &regs[call[1]];
                 const tp_obj* args = &RB;
                 f->pos = call + 4;
@@ -772,8 +774,9 @@ L_PARAMS : {
                 tp_obj* const to = start + 2;  // the new frame's registers (kept here, not read back from it)
                 f->pending = result;
                 tp_entry_clear_unwritten(to, e);
-                if (waiting) {
-                    // The object is the first parameter, as the CALL would put it in front of the list.
+                if (e->args != n) {
+                    // A method waiting for its call: the object is the first parameter, as the CALL would put
+                    // it in front of the list.
                     const tp_obj self = tp_method_waiting_self(fn);
                     tp_grey_value(tp, self);
                     for (int32_t i = 0; i < e->takes; i++) {

@@ -165,6 +165,13 @@ tp_entry* tp_entry_make(tp_machine* tp, tp_entry* place, const tp_obj& code)
     return place;
 }
 
+const tp_entry* tp_entry_of_function_slow(tp_machine* tp, tp_func_block* fn)
+{
+    const tp_entry* e = tp_entry_of(tp, fn->code);
+    if (e) fn->entry_at = static_cast<int32_t>(e - tp->entries) + 1;
+    return e;
+}
+
 void tp_entry_forget(tp_machine* tp, const void* code_block)
 {
     if (!tp->entries) return;

@@ -84,16 +84,14 @@ inline const tp_entry* tp_entry_of(tp_machine* tp, const tp_obj& code)
 }
 
 // The entry of a script function's code, looked up first where the function's hint says.
+const tp_entry* tp_entry_of_function_slow(tp_machine* tp, tp_func_block* fn);
 inline const tp_entry* tp_entry_of_function(tp_machine* tp, tp_func_block* fn)
 {
-    const tp_obj& code = fn->code;
     if (fn->entry_at > 0) {
         const tp_entry* e = &tp->entries[fn->entry_at - 1];
-        if (e->code == code.chars && e->len == code.len) return e;
+        if (e->code == fn->code.chars && e->len == fn->code.len) return e;
     }
-    const tp_entry* e = tp_entry_of(tp, code);
-    if (e) fn->entry_at = static_cast<int32_t>(e - tp->entries) + 1;
-    return e;
+    return tp_entry_of_function_slow(tp, fn);
 }
 
 // The sweep frees a code string: the entries of its bodies go.

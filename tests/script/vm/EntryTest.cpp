@@ -264,3 +264,32 @@ TEST_P(EntryTest, AClassCallsInitGetsTheFrameANativeCallGives)
     EXPECT_EQ(byCall, Described(tp_get(tp, made, Str("r"))));
     EXPECT_NE(byCall.find("f.py, f, 3, 0"), std::string::npos) << byCall;
 }
+
+TEST_P(EntryTest, AFunctionWhoseEntryPlaceWentToOtherCodeFindsItsOwn)
+{
+    // More bodies than the table has places: f_k(a) returns a + k, k loaded by a NUMBER the entry covers. Called
+    // round after round, a function finds the place it remembers taken by another body's entry.
+    constexpr int kBodies = TP_ENTRY_SLOTS + 64;
+    const tp_obj globals = Keep(tp_make_dict(tp));
+    std::vector<tp_obj> functions;
+    for (int k = 0; k < kBodies; k++) {
+        TpAsm body = UsualStart(1);
+        body.Number(3, k).Op(TP_IADD, 4, 2, 3).Op(TP_IRETURN, 4);
+        const tp_obj code = Copy(body.Bytes());
+        functions.push_back(Keep(tp_make_function(tp, TP_FNC_SCRIPT, nullptr, code, tp_None, globals)));
+    }
+    TpAsm call;
+    call.Regs(4).String(0, "fn").Op(TP_IGGET, 0, 0).Number(1, 5).Op(TP_IPARAMS, 2, 1, 1).Op(TP_ICALL, 3, 0, 2);
+    call.Op(TP_IRETURN, 3);
+    const tp_obj callCode = Keep(Copy(call.Bytes()));
+    int wrong = 0;
+    for (int round = 0; round < 3; round++) {
+        for (int k = 0; k < kBodies; k++) {
+            // Every round in another order, so that each place changes hands.
+            const int which = round == 1 ? kBodies - 1 - k : k;
+            tp_set(tp, globals, Str("fn"), functions[which]);
+            if (tp_exec(tp, callCode, globals).num != 5 + which) wrong++;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}

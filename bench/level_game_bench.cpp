@@ -32,6 +32,8 @@
 //   level_game_bench [runs] [frames] [-opengl | -d3d8] [-sample] [-menu] [-inline]
 //
 // LEVEL_GAME_BENCH_CAVE_TRACE=1 splits each frame around the cave switch into its parts on stderr.
+// LEVEL_GAME_BENCH_PERF_CONTROL=<fifo>, the control fifo of `perf record --control fifo:<fifo> -D -1`,
+// has perf sample the cave switch alone (from the fade's start to its end).
 //
 // -opengl runs the OpenGL back end, -d3d8 the Direct3D 8 shaped one (which the game itself never picks),
 // otherwise Direct3D 9; -sample: the sample's levels alone (1_1 and the cave switch of 1_2); -menu: each run
@@ -336,16 +338,26 @@ private:
         case Phase::CaveRunning:
             if (static_cast<int>(mCaveRunning.size()) < kCaveRunningFrames) return;
             mPhase = Phase::CaveSwitch;
+            TellPerf("enable");
             StartSublevelFade(kCaveLocation);
             return;
         case Phase::CaveSwitch:
             if (IsSwitchingLevels()) return;
+            TellPerf("disable");
             RecordCaveSwitch();
             mPhase = Phase::Done;
             Shutdown();
             return;
         case Phase::Done: return;
         }
+    }
+
+    // Writes a command to perf's control fifo, when one is named.
+    static void TellPerf(const char* command)
+    {
+        const char* fifo = std::getenv("LEVEL_GAME_BENCH_PERF_CONTROL");
+        if (!fifo) return;
+        std::ofstream(fifo) << command << std::endl;
     }
 
     void RecordCaveSwitch()

@@ -246,16 +246,15 @@ void IDirect3DTexture9::fetchLevel(UINT level, DWORD flags)
         return;
     }
     // The copy goes once OpenGL holds the level again: it borrows the device's scratch memory, already in the
-    // process, rather than fresh pages that are faulted in and given back for every picture.
+    // process, rather than fresh pages that are faulted in and given back for every picture. What the scratch
+    // held is not wanted: emptied first, it is neither copied into new memory when the level is larger nor
+    // cleared a second time, and the level reads as zeros in one pass.
     l.shadow.swap(mDevice->mLockScratch);
+    l.shadow.clear();
     l.shadow.resize(bytes);
-    // A discarding lock is written whole by its caller: nothing to clear or read back. A level never written
-    // reads as zeros.
-    if (discard) return;
-    if (!l.uploaded) {
-        std::fill(l.shadow.begin(), l.shadow.end(), uint8_t(0));
-        return;
-    }
+    // A discarding lock is written whole by its caller, and a level never written reads as zeros: nothing
+    // to read back.
+    if (discard || !l.uploaded) return;
     mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);

@@ -380,5 +380,13 @@ TEST_F(DeviceProtocol, LocksOfManagedLevelsShareMemoryAndKeepTheirContents)
         EXPECT_EQ(readBack(texture), std::vector<uint8_t>(8 * 32, 0x5C));
     }
     EXPECT_EQ(readBack(second), expected) << "the other pictures keep theirs";
-    for (IDirect3DTexture9* texture : {first, second, third, fourth}) texture->Release();
+
+    // A new level larger than the lock memory, which holds what the last lock read: zeros all through.
+    IDirect3DTexture9* larger = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &larger, nullptr), D3D_OK);
+    ASSERT_EQ(larger->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const auto* level = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(std::count(level, level + 16 * locked.Pitch, uint8_t(0)), 16 * locked.Pitch);
+    ASSERT_EQ(larger->UnlockRect(0), D3D_OK);
+    for (IDirect3DTexture9* texture : {first, second, third, fourth, larger}) texture->Release();
 }

@@ -12,6 +12,7 @@
 
 #include "platform/d3d9/D3D9DeviceState.h"
 #include "platform/d3d9/D3D9GlRenderer.h"
+#include "platform/d3d9/D3D9LockBytes.h"
 #include "platform/d3d9/D3D9StoragePreparer.h"
 #include "platform/d3d9/D3D9TexturePool.h"
 #include "platform/d3d9/D3D9Unknown.h"
@@ -152,7 +153,7 @@ private:
     std::vector<D3D9Resource*> mLiveResources;
     // The memory of the last lock of a level that OpenGL held again once unlocked (a managed texture keeps no
     // copy then): the next such lock writes into it instead of into fresh pages. Empty while a lock has it.
-    std::vector<uint8_t> mLockScratch;
+    D3D9LockBytes mLockScratch;
     D3D9TexturePool mTexturePool;
     std::mutex mAskedLock;
     struct Asked {

@@ -247,14 +247,18 @@ void IDirect3DTexture9::fetchLevel(UINT level, DWORD flags)
     }
     // The copy goes once OpenGL holds the level again: it borrows the device's scratch memory, already in the
     // process, rather than fresh pages that are faulted in and given back for every picture. What the scratch
-    // held is not wanted: emptied first, it is neither copied into new memory when the level is larger nor
-    // cleared a second time, and the level reads as zeros in one pass.
+    // held is not wanted: emptied first, it is not copied into new memory when the level is larger, and growing
+    // it writes nothing.
     l.shadow.swap(mDevice->mLockScratch);
     l.shadow.clear();
     l.shadow.resize(bytes);
-    // A discarding lock is written whole by its caller, and a level never written reads as zeros: nothing
-    // to read back.
-    if (discard || !l.uploaded) return;
+    // A discarding lock is written whole by its caller: nothing to clear or read back. A level never written
+    // reads as zeros.
+    if (discard) return;
+    if (!l.uploaded) {
+        std::fill(l.shadow.begin(), l.shadow.end(), uint8_t(0));
+        return;
+    }
     mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
@@ -272,7 +276,7 @@ void IDirect3DTexture9::dropShadowIfUploaded(UINT level)
     // (a lock reads it back), and the OpenGL context outlives a device reset. The memory serves the next lock.
     if (l.shadow.capacity() <= kLockScratchLimit && l.shadow.capacity() >= mDevice->mLockScratch.capacity())
         l.shadow.swap(mDevice->mLockScratch);
-    std::vector<uint8_t>().swap(l.shadow);
+    D3D9LockBytes().swap(l.shadow);
 }
 
 void IDirect3DTexture9::uploadLevel(UINT level)

@@ -11,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include "platform/d3d9/D3D9LockBytes.h"
 #include "platform/d3d9/D3D9Resource.h"
 #include "platform/d3d9/D3D9TexturePool.h"
 
@@ -37,7 +38,7 @@ public:
     UINT height(UINT level = 0) const { return mLevels[level].height; }
     GLuint glName() const { return mGlName; }
     uint64_t memoryBytes() const { return mMemoryBytes; }
-    std::vector<uint8_t>& shadow(UINT level) { return mLevels[level].shadow; }
+    D3D9LockBytes& shadow(UINT level) { return mLevels[level].shadow; }
     // Framebuffer object that draws into level 0 of a render target (made on first use).
     GLuint framebuffer();
     // A back buffer that is the window's drawing buffer (framebuffer 0) rather than a texture.
@@ -63,7 +64,7 @@ private:
         bool uploaded = false;  // OpenGL holds what was last written
         bool stale = false;     // on kept storage, not written since: OpenGL holds another texture's texels
         DWORD lockFlags = 0;
-        std::vector<uint8_t> shadow;
+        D3D9LockBytes shadow;
     };
 
     IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,

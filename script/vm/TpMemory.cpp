@@ -215,7 +215,7 @@ size_t tp_block_size(const tp_obj& v)
         if (const int32_t room = v.sblock->room_log2()) return size_t(1) << room;
         return sizeof(tp_string_block) + static_cast<size_t>(v.sblock->len) + 1;
     case TP_LIST: return sizeof(tp_list_block);
-    case TP_DICT: return sizeof(tp_dict_block);
+    case TP_DICT: return tp_dict_block_size(v.dict);
     case TP_FNC: return sizeof(tp_func_block);
     case TP_DATA: return sizeof(tp_data_block);
     default: return 0;
@@ -433,7 +433,7 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
             tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
             tp_free_dict_entries(tp, v.dict->entries, v.dict->entry_room);
         }
-        tp_free_block(tp, v.block, sizeof(tp_dict_block));
+        tp_free_block(tp, v.block, tp_dict_block_size(v.dict));
         break;
     case TP_DATA:
         if (v.dblock->release) v.dblock->release(tp, v);

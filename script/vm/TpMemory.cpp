@@ -427,8 +427,9 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
     case TP_DICT:
         if ((v.dict->reach & TP_SITE_CLASS) && !tp->ending) tp_sites_forget_metas(tp);
         if (v.dict->layout) {
-            // An instance that keeps a layout has values, no table (most of the dicts freed).
-            _tp_dict_free_values(tp, v.dict);
+            // An instance that keeps a layout has values, no table (most of the dicts freed); values in its own
+            // block go with it.
+            if (v.dict->values != tp_dict_inline_values(v.dict)) _tp_dict_free_values(tp, v.dict);
         } else {
             tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
             tp_free_dict_entries(tp, v.dict->entries, v.dict->entry_room);

@@ -17,7 +17,8 @@ namespace tinypy {
 // the cycle, which were marked when they were made. Bit 1 marks a code string whose function bodies have method-call tables
 // (TpMethodCalls.h), bit 2 one whose bodies have entries (TpEntry.h), bit 3 one whose instructions lookup
 // sites remember (TpSiteCache.h): all three go when the block is freed. Bit 4 marks a dict that sites know as
-// a class (TpSiteCache.h): freeing it voids what they know of meta chains.
+// a class (TpSiteCache.h): freeing it voids what they know of meta chains. A dict's bits from 8 up tell the
+// room for values in its own block and, for a class, its instances' (tp_dict_inline_room below).
 struct tp_block_head {
     int32_t reach;
 };

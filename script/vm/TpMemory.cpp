@@ -392,7 +392,13 @@ void tp_gc_sweep(tp_machine* tp)
             tp_delete(tp, v);
         }
     }
-    for (int32_t i = old; i < blocks->len; i++) blocks->items[kept++] = blocks->items[i];
+    // The blocks made since move down over the freed ones' places; where none was freed they stay where they are
+    // (a heap that only grows), and the list is not read through once more.
+    if (kept == old) {
+        kept = blocks->len;
+    } else {
+        for (int32_t i = old; i < blocks->len; i++) blocks->items[kept++] = blocks->items[i];
+    }
     blocks->len = kept;
     tp->kept_blocks = kept;
     // What was reached this cycle counts as not yet reached in the next one: no mark is written.

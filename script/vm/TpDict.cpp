@@ -283,6 +283,36 @@ tp_obj _tp_make_empty_dict(tp_machine* tp)
     return r;
 }
 
+tp_obj _tp_make_empty_dict_with_room(tp_machine* tp, int32_t room)
+{
+    if (room <= 0) return _tp_make_empty_dict(tp);
+    const size_t values = sizeof(tp_obj) * static_cast<size_t>(room);
+    // The values are written before they are read (the layout's length says how many are there): only the
+    // dict's own fields need clearing.
+    auto* d = static_cast<tp_dict_block*>(tp_alloc_block_unzeroed(tp, sizeof(tp_dict_block) + values));
+    // Cleared 16 bytes at a time: a memset of a size known only here may become a string instruction, whose
+    // start costs more than the stores.
+    typedef uint64_t Pair __attribute__((vector_size(16)));
+    const Pair zero = {0, 0};
+    static_assert(sizeof(tp_dict_block) % sizeof(Pair) == 0, "the dict's fields are cleared in pairs of words");
+    char* fields = reinterpret_cast<char*>(d);
+    std::memcpy(fields, &zero, sizeof zero);
+    std::memcpy(fields + 16, &zero, sizeof zero);
+    std::memcpy(fields + 32, &zero, sizeof zero);
+    std::memcpy(fields + 48, &zero, sizeof zero);
+    std::memcpy(fields + 64, &zero, sizeof zero);
+    std::memcpy(fields + 80, &zero, sizeof zero);
+    static_assert(sizeof(tp_dict_block) == 96, "six pairs of words clear the dict's fields");
+    d->reach = room << TP_DICT_INLINE_SHIFT;
+    d->values = tp_dict_inline_values(d);
+    d->room = room;
+    constexpr size_t kUnit = size_t(1) << TP_TICK_BYTES_LOG2;
+    tp_gc_count_bytes(tp, (values + kUnit - 1) & ~(kUnit - 1));
+    tp_obj r = DictValue(d, TP_DICT_PLAIN);
+    tp_track_empty(tp, r);
+    return r;
+}
+
 tp_obj tp_make_dict_n(tp_machine* tp, int32_t n, const tp_obj* pairs)
 {
     tp_obj r = tp_make_dict(tp);

@@ -113,6 +113,23 @@ int32_t RoomFor(const tp_layout* layout)
     return layout->extent < most ? layout->extent : most;
 }
 
+// The class's next instances are made with room for as many values in their own blocks (NewInstance) as
+// the most any of them asked for, when that is few: the room a pooled block of that size holds (at most 192
+// bytes, which the pools serve exactly; below that, a class 16 bytes apart).
+void LearnInstanceRoom(tp_dict_block* cls, int32_t room)
+{
+    const int32_t known = (cls->reach >> TP_CLASS_ROOM_SHIFT) & 0xff;
+    if (room <= known || room > 0xff) return;
+    int32_t inlined = 0;
+    if (room <= TP_DICT_INLINE_ROOM_MOST) {
+        const size_t needed = sizeof(tp_dict_block) + sizeof(tp_obj) * static_cast<size_t>(room);
+        const size_t size = needed <= 160 ? tp_pool_size(tp_pool_class(needed)) : 192;
+        inlined = static_cast<int32_t>((size - sizeof(tp_dict_block)) / sizeof(tp_obj));
+    }
+    constexpr int32_t kFields = (0xff << TP_CLASS_ROOM_SHIFT) | (0xf << TP_CLASS_INLINE_SHIFT);
+    cls->reach = (cls->reach & ~kFields) | (room << TP_CLASS_ROOM_SHIFT) | (inlined << TP_CLASS_INLINE_SHIFT);
+}
+
 }  // namespace
 
 tp_layout* tp_layout_root(tp_machine* tp)
@@ -146,28 +163,17 @@ void _tp_dict_give_layout(tp_machine* tp, tp_dict_block* d)
 
 void _tp_dict_free_values(tp_machine* tp, tp_dict_block* d)
 {
-    if (d->values) tp_free_block(tp, d->values, sizeof(tp_obj) * static_cast<size_t>(d->room));
+    if (d->values && d->values != tp_dict_inline_values(d))
+        tp_free_block(tp, d->values, sizeof(tp_obj) * static_cast<size_t>(d->room));
     d->values = nullptr;
     d->room = 0;
 }
 
-void _tp_dict_layout_enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val)
+namespace {
+
+// Stores the value of the key the layout adds and makes the layout the instance's.
+inline void Enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val)
 {
-    if (next->len > d->room) {
-        const int32_t room = RoomFor(next);
-        const size_t size = sizeof(tp_obj) * static_cast<size_t>(room);
-        auto* values = static_cast<tp_obj*>(tp_alloc_array(tp, size));
-        // The collector's pacing counts whole units of bytes (tp_alloc_array): a few values alone would count
-        // nothing, and short-lived instances would wait far longer for collection than when each had a table.
-        // The part of a unit left over counts as a whole one.
-        constexpr size_t kUnit = size_t(1) << TP_TICK_BYTES_LOG2;
-        if (size % kUnit) tp_gc_count_bytes(tp, kUnit);
-        if (d->len > 0)
-            std::memcpy(static_cast<void*>(values), d->values, sizeof(tp_obj) * static_cast<size_t>(d->len));
-        _tp_dict_free_values(tp, d);
-        d->values = values;
-        d->room = room;
-    }
     d->values[next->len - 1] = val;
     tp_dict_keys_changed(tp, d);
     d->layout = next;
@@ -175,6 +181,38 @@ void _tp_dict_layout_enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, co
     d->used = next->len;
     d->cap = next->cap;
     d->mask = next->cap - 1;
+}
+
+// Enters a layout with more keys than the instance has room for values. Apart from the common way: most
+// instances enter all their layouts with the room they were made with, and their way then keeps no registers
+// across a call.
+__attribute__((noinline)) void GrowAndEnter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val)
+{
+    const int32_t room = RoomFor(next);
+    const size_t size = sizeof(tp_obj) * static_cast<size_t>(room);
+    auto* values = static_cast<tp_obj*>(tp_alloc_array(tp, size));
+    // The collector's pacing counts whole units of bytes (tp_alloc_array): a few values alone would count
+    // nothing, and short-lived instances would wait far longer for collection than when each had a table.
+    // The part of a unit left over counts as a whole one.
+    constexpr size_t kUnit = size_t(1) << TP_TICK_BYTES_LOG2;
+    if (size % kUnit) tp_gc_count_bytes(tp, kUnit);
+    if (d->len > 0) std::memcpy(static_cast<void*>(values), d->values, sizeof(tp_obj) * static_cast<size_t>(d->len));
+    _tp_dict_free_values(tp, d);
+    d->values = values;
+    d->room = room;
+    if (d->meta.type == TP_DICT && d->meta.dict) LearnInstanceRoom(d->meta.dict, room);
+    Enter(tp, d, next, val);
+}
+
+}  // namespace
+
+void _tp_dict_layout_enter(tp_machine* tp, tp_dict_block* d, tp_layout* next, const tp_obj& val)
+{
+    if (next->len > d->room) {
+        GrowAndEnter(tp, d, next, val);
+        return;
+    }
+    Enter(tp, d, next, val);
 }
 
 int32_t _tp_dict_layout_add(tp_machine* tp, tp_dict_block* d, const tp_obj& key, int32_t hash, const tp_obj& val)

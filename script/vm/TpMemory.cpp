@@ -215,7 +215,7 @@ size_t tp_block_size(const tp_obj& v)
         if (const int32_t room = v.sblock->room_log2()) return size_t(1) << room;
         return sizeof(tp_string_block) + static_cast<size_t>(v.sblock->len) + 1;
     case TP_LIST: return sizeof(tp_list_block);
-    case TP_DICT: return sizeof(tp_dict_block);
+    case TP_DICT: return tp_dict_block_size(v.dict);
     case TP_FNC: return sizeof(tp_func_block);
     case TP_DATA: return sizeof(tp_data_block);
     default: return 0;
@@ -392,7 +392,13 @@ void tp_gc_sweep(tp_machine* tp)
             tp_delete(tp, v);
         }
     }
-    for (int32_t i = old; i < blocks->len; i++) blocks->items[kept++] = blocks->items[i];
+    // The blocks made since move down over the freed ones' places; where none was freed they stay where they are
+    // (a heap that only grows), and the list is not read through once more.
+    if (kept == old) {
+        kept = blocks->len;
+    } else {
+        for (int32_t i = old; i < blocks->len; i++) blocks->items[kept++] = blocks->items[i];
+    }
     blocks->len = kept;
     tp->kept_blocks = kept;
     // What was reached this cycle counts as not yet reached in the next one: no mark is written.
@@ -427,13 +433,14 @@ void tp_delete(tp_machine* tp, const tp_obj& v)
     case TP_DICT:
         if ((v.dict->reach & TP_SITE_CLASS) && !tp->ending) tp_sites_forget_metas(tp);
         if (v.dict->layout) {
-            // An instance that keeps a layout has values, no table (most of the dicts freed).
-            _tp_dict_free_values(tp, v.dict);
+            // An instance that keeps a layout has values, no table (most of the dicts freed); values in its own
+            // block go with it.
+            if (v.dict->values != tp_dict_inline_values(v.dict)) _tp_dict_free_values(tp, v.dict);
         } else {
             tp_free_dict_slots(tp, v.dict->slots, v.dict->cap);
             tp_free_dict_entries(tp, v.dict->entries, v.dict->entry_room);
         }
-        tp_free_block(tp, v.block, sizeof(tp_dict_block));
+        tp_free_block(tp, v.block, tp_dict_block_size(v.dict));
         break;
     case TP_DATA:
         if (v.dblock->release) v.dblock->release(tp, v);

@@ -24,8 +24,10 @@ constexpr int kClassDepth = 7;
 
 tp_obj NewInstance(tp_machine* tp, const tp_obj& cls)
 {
+    // Room for its values in its own block when the class's instances have needed few.
+    const int32_t room = cls.type == TP_DICT && cls.dict ? tp_class_instance_room(cls.dict) : 0;
     // Its attributes are stored through the barrier; the class, written here, is greyed here.
-    const tp_obj dict = _tp_make_empty_dict(tp);
+    const tp_obj dict = _tp_make_empty_dict_with_room(tp, room);
     _tp_dict_give_layout(tp, dict.dict);
     dict.dict->meta = cls;
     tp_grey_value(tp, cls);

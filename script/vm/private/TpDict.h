@@ -54,6 +54,10 @@ int32_t _tp_dict_next(tp_machine* tp, tp_dict_block* d);
 // (or greys what it writes itself): tracked without a trip through the collector's grey list
 // (tp_track_empty).
 tp_obj _tp_make_empty_dict(tp_machine* tp);
+// The same with room for `room` values in its own block (tp_dict_inline_room; 0 makes it as
+// _tp_make_empty_dict does), for an instance whose layout will store them there. The room counts for the
+// collector's pacing as a values array of that size would.
+tp_obj _tp_make_empty_dict_with_room(tp_machine* tp, int32_t room);
 
 // A new plain dict with the same slots, counters, cursor and meta.
 tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& dict);

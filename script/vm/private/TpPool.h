@@ -3,8 +3,10 @@
 #error "A header private to the script machine: code outside script/vm includes script/vm/Tinypy.h"
 #endif
 // Per-machine pools for the memory a script machine takes and gives back all the time. Small classes (16
-// bytes apart up to 128, and the two sizes of a small dict's entries, 4 and 8 of them) are carved from 64 KiB
-// slabs, in the order they are first needed; a block given back goes to its class's free list. Large classes (powers of two from 256 bytes to 1 MiB: item arrays, slot arrays, long texts) are
+// bytes apart up to 160, which takes an instance with room for two values in its own block, and the two sizes
+// of a small dict's entries, 4 and 8 of them) are carved from 64 KiB slabs, in the order they are first
+// needed; a block given back goes to its class's free list. Large classes (powers of two from 256 bytes to 1
+// MiB: item arrays, slot arrays, long texts) are
 // single allocations kept for reuse when given back, up to a bound: the collector frees in bursts, and
 // handing such bursts to the system allocator makes it return the heap's top to the system and fault the
 // pages in again moments later. Everything goes back to the system when the machine is destroyed. A free
@@ -31,7 +33,7 @@
 
 namespace tinypy {
 
-constexpr int TP_POOL_SMALL = 10;  // slab classes
+constexpr int TP_POOL_SMALL = 12;  // slab classes
 constexpr int TP_POOL_LARGE = 13;  // 256 bytes .. 1 MiB
 constexpr int TP_POOL_CLASSES = TP_POOL_SMALL + TP_POOL_LARGE;
 constexpr size_t TP_POOL_KEPT = size_t(32) << 20;  // bytes of free large blocks kept at most
@@ -50,16 +52,16 @@ struct tp_pool {
 // The block size of a class.
 inline size_t tp_pool_size(int cls)
 {
-    constexpr size_t kSmall[TP_POOL_SMALL] = {16, 32, 48, 64, 80, 96, 112, 128, 192, 384};
+    constexpr size_t kSmall[TP_POOL_SMALL] = {16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 192, 384};
     return cls < TP_POOL_SMALL ? kSmall[cls] : size_t(256) << (cls - TP_POOL_SMALL);
 }
 
 // The class serving blocks of this size, or -1 for sizes the general allocator serves.
 inline int tp_pool_class(size_t size)
 {
-    if (size - 1 < 128) return static_cast<int>((size - 1) >> 4);
-    if (size == 192) return 8;
-    if (size == 384) return 9;
+    if (size - 1 < 160) return static_cast<int>((size - 1) >> 4);
+    if (size == 192) return 10;
+    if (size == 384) return 11;
     if (size == 0 || size > (size_t(1) << 20)) return -1;
     // The smallest power of two from 256 on that holds size.
     int cls = TP_POOL_SMALL;

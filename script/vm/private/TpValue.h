@@ -17,7 +17,8 @@ namespace tinypy {
 // the cycle, which were marked when they were made. Bit 1 marks a code string whose function bodies have method-call tables
 // (TpMethodCalls.h), bit 2 one whose bodies have entries (TpEntry.h), bit 3 one whose instructions lookup
 // sites remember (TpSiteCache.h): all three go when the block is freed. Bit 4 marks a dict that sites know as
-// a class (TpSiteCache.h): freeing it voids what they know of meta chains.
+// a class (TpSiteCache.h): freeing it voids what they know of meta chains. A dict's bits from 8 up tell the
+// room for values in its own block and, for a class, its instances' (tp_dict_inline_room below).
 struct tp_block_head {
     int32_t reach;
 };
@@ -123,6 +124,41 @@ struct tp_dict_block {
     int32_t filled;  // entries written: the live ones and those of deleted keys
     tp_obj meta;     // none, or the dict lookups fall back to
 };
+
+// An instance may be made with room for its first values in its own block, right after the dict's fields
+// (NewInstance): one block to take, fill and give back instead of two, and values in the cache lines beside
+// the fields that reach them. Bits 8 to 15 of its reach hold that room (0: a dict of its own size only);
+// values stored there are not freed on their own. Bits 16 to 23 of a class's reach hold the most room any of
+// its instances asked for when it outgrew its values, bits 24 to 27 the room its next instances are made with
+// (that room as a pooled block holds it, or 0 when it is more than TP_DICT_INLINE_ROOM_MOST).
+constexpr int32_t TP_DICT_INLINE_ROOM_MOST = 4;
+constexpr int32_t TP_DICT_INLINE_SHIFT = 8;
+constexpr int32_t TP_CLASS_ROOM_SHIFT = 16;
+constexpr int32_t TP_CLASS_INLINE_SHIFT = 24;
+static_assert(sizeof(tp_dict_block) + sizeof(tp_obj) * TP_DICT_INLINE_ROOM_MOST == 192,
+              "an instance with the most values of its own fills a 192-byte pooled block");
+
+inline int32_t tp_dict_inline_room(const tp_dict_block* d)
+{
+    return (d->reach >> TP_DICT_INLINE_SHIFT) & 0xff;
+}
+
+inline tp_obj* tp_dict_inline_values(tp_dict_block* d)
+{
+    return reinterpret_cast<tp_obj*>(d + 1);
+}
+
+// The room a new instance of the class is made with in its own block.
+inline int32_t tp_class_instance_room(const tp_dict_block* cls)
+{
+    return (cls->reach >> TP_CLASS_INLINE_SHIFT) & 0xf;
+}
+
+// The size a dict's block was allocated with.
+inline size_t tp_dict_block_size(const tp_dict_block* d)
+{
+    return sizeof(tp_dict_block) + sizeof(tp_obj) * static_cast<size_t>(tp_dict_inline_room(d));
+}
 
 struct tp_func_block {
     int32_t reach;

@@ -121,9 +121,17 @@ TEST_P(InstanceLayoutTest, AnInstanceLooksLikeTheDictGivenTheSameKeys)
         {"empty name", {{LayoutStep::kSet, "", 1}, {LayoutStep::kSet, "k", 2}}, true},
     };
     LayoutFixture fx(tp);
-    for (const LayoutCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        tp_obj object = fx.Instance();
+    // Each case once with the values in an array of their own, once starting in the instance's own block.
+    const size_t n = cases.size();
+    for (size_t run = 0; run < 2 * n; run++) {
+        const LayoutCase& c = cases[run % n];
+        const bool ownBlock = run >= n;
+        SCOPED_TRACE(std::string(c.name) + (ownBlock ? ", values in the instance's block" : ""));
+        const tp_obj cls = fx.NewClass(fx.Base());
+        if (ownBlock) fx.Apply(fx.Instance(cls), Names("t", 2));
+        tp_obj object = fx.Instance(cls);
+        ASSERT_EQ(object.dict->values != nullptr, ownBlock);
+        if (ownBlock) ASSERT_EQ(object.dict->values, tp_dict_inline_values(object.dict));
         tp_obj plain = Keep(tp_make_dict(tp));
         fx.Apply(object, c.steps);
         fx.Apply(plain, c.steps);
@@ -145,6 +153,40 @@ TEST_P(InstanceLayoutTest, AnInstanceLooksLikeTheDictGivenTheSameKeys)
         EXPECT_EQ(clone.dict->layout, nullptr);
         EXPECT_EQ(Walk(clone), Walk(plain));
         EXPECT_TRUE(tp_equal(tp, tp_dict_as(object, TP_DICT_PLAIN), plain));
+    }
+}
+
+// A class's instances are made with room in their own block for as many values as the most any of them
+// took, when that is few (rounded up to what the pooled block holds); a freed instance's block goes back to
+// the pool of its own size.
+TEST_P(InstanceLayoutTest, InstancesAreMadeWithRoomForWhatTheirClassNeeds)
+{
+    struct Case {
+        int taught;  // values the class's first instance took
+        int room;    // room its next instances have in their own blocks
+    };
+    const std::vector<Case> cases = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 4}, {5, 0}, {9, 0}};
+    LayoutFixture fx(tp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("taught " + std::to_string(c.taught));
+        const tp_obj cls = fx.NewClass(fx.Base());
+        fx.Apply(fx.Instance(cls), Names("k", c.taught));
+        tp_obj object = tp_call(tp, cls, tp_fresh_params(tp));
+        EXPECT_EQ(tp_dict_inline_room(object.dict), c.room);
+        EXPECT_EQ(object.dict->room, c.room);
+        if (c.room == 0) continue;
+        EXPECT_EQ(object.dict->values, tp_dict_inline_values(object.dict));
+        {
+            TpRootGuard keep(tp, object);
+            fx.Apply(object, Names("k", c.taught));
+            tp_gc_full(tp);
+            tp_gc_full(tp);
+            for (int i = 0; i < c.taught; i++) EXPECT_EQ(tp_get(tp, object, Copy("k" + std::to_string(i))).num, i);
+        }
+        tp_gc_full(tp);
+        tp_gc_full(tp);
+        const size_t size = sizeof(tp_dict_block) + sizeof(tp_obj) * static_cast<size_t>(c.room);
+        EXPECT_EQ(tp->pool.free[tp_pool_class(size)], static_cast<void*>(object.dict));
     }
 }
 

@@ -13,7 +13,9 @@
 #include "framework/ResourceManager.h"
 #include "framework/Trace.h"
 #include "framework/widgets/CTexture_RurAze.h"
+#include "framework/widgets/Dialog.h"
 #include "framework/widgets/FontManager.h"
+#include "framework/widgets/FontPaintAhead.h"
 #include "framework/widgets/MusicManager.h"
 #include "framework/widgets/ResourceManagerException.h"
 #include "framework/widgets/SexyFont.h"
@@ -172,6 +174,7 @@ GameApp::GameApp()
 
 GameApp::~GameApp()
 {
+    mFirstFrameFonts.reset();
     delete mLoadedGame.exchange(nullptr);
     if (mLevelGame) {
         if (mWidgetManager && mLevelGame->mParent) mWidgetManager->RemoveWidget(mLevelGame);
@@ -418,6 +421,7 @@ void GameApp::ShutdownHook()
     }
     // Targets made for a level that never started are device objects: they go while the device is here.
     MapTargetSpares::Release();
+    mFirstFrameFonts.reset();
     delete mLoadedGame.exchange(nullptr);
     SetLevelBoard(yasper::ptr<LevelBoard>());
 
@@ -452,26 +456,36 @@ void GameApp::PrepareWhileLevelLoads()
     // The maps' render targets, which the level's start would make, made while the main thread waits.
     // Not while a level runs on: its maps have theirs, and the targets would only wait for the next level.
     if (!mGameRunning) MapTargetSpares::Prepare();
-    // The fonts of the level's first frame have their glyphs placed, and those it draws in their pages
-    // painted, now rather than in that frame: the interface's, and those of the start dialog the level
-    // script opens in that frame, as the dialog file describes it. Once: they stay with the fonts, which
-    // the resource groups keep.
+    // The fonts of the level's first frame have their glyphs placed, and those it draws their pages'
+    // pixels painted, on a thread of their own while the level loads, rather than in that frame: the
+    // interface's, those of the start dialog the level script opens in that frame (as the dialog file
+    // describes it) and the dialogs' shared ones (the buttons' own font among them). Once done, this
+    // thread uploads the painted pages. Once a process: the fonts stay with the resource groups and the
+    // font manager, which keep them.
     if (!mFirstFrameFontsPrepared) {
         mFirstFrameFontsPrepared = true;
-        const auto prepare = [](const std::string& name, bool drawn) {
+        std::vector<FontPaintAhead::Font> fonts;
+        const auto add = [&fonts](const SharedItemRef<SexyFont>& font, bool drawn) {
+            if (font.Get()) fonts.push_back({font, drawn});
+        };
+        const auto addNamed = [&add](const std::string& name, bool drawn) {
             try {
-                SexyFont* font = GetGlobalFont(name);
-                if (font && drawn)
-                    font->PrepareToDraw();
-                else if (font)
-                    font->GetTextFace();
+                SharedItemRef<SexyFont> font;
+                font.SetBorrowed(GetGlobalFont(name));
+                add(font, drawn);
             } catch (const ResourceManagerException&) {
                 // A font the manifest lacks: nothing has text in it either.
             }
         };
-        for (const MainWidget::FirstFrameFont& entry : MainWidget::FirstFrameFonts()) prepare(entry.name, entry.drawn);
+        for (const MainWidget::FirstFrameFont& entry : MainWidget::FirstFrameFonts()) addNamed(entry.name, entry.drawn);
         if (const XmlDialogManager* dialogs = GetXmlDialogManager())
-            for (const std::string& name : dialogs->GetDialogFonts(kLevelStartDialog)) prepare(name, true);
+            for (const std::string& name : dialogs->GetDialogFonts(kLevelStartDialog)) addNamed(name, true);
+        SharedItemRef<SexyFont> header;
+        SharedItemRef<SexyFont> body;
+        Dialog::GetSharedFonts(this, header, body);
+        add(body, true);
+        add(header, true);
+        mFirstFrameFonts = std::make_unique<FontPaintAhead>(std::move(fonts));
     }
 }
 
@@ -487,6 +501,12 @@ void GameApp::UpdateFrames()
         }
     }
     SexyAppBase::UpdateFrames();
+    // The first frame's fonts painted ahead have their pages uploaded once the thread is done (unless a
+    // draw has needed them already).
+    if (mFirstFrameFonts && mFirstFrameFonts->IsDone()) {
+        mFirstFrameFonts->UploadPainted();
+        mFirstFrameFonts.reset();
+    }
     mTweener.step(10);
     NPlayer::Instance()->Update();
     if (mDialogsMgr.IsValid()) mDialogsMgr->Update(10);

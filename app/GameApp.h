@@ -31,6 +31,7 @@ class InputScript;
 namespace Sexy {
 
 class DialogsMgr;
+class FontPaintAhead;
 class Game;
 class ILevelBoard;
 class ILevelUi;
@@ -245,6 +246,7 @@ protected:
     int32_t mLoadingFrameTime = 0;
     bool mLoadingFrameDrawn = false;
     bool mFirstFrameFontsPrepared = false;
+    std::unique_ptr<FontPaintAhead> mFirstFrameFonts;  // while it works on them
     yasper::ptr<XmlDialogManager> mXmlDialogManager;
     yasper::ptr<DialogsMgr> mDialogsMgr;
     int32_t mSublevelTarget = -1;

@@ -292,6 +292,10 @@ protected:
         mRequested = RunMs();
         mRequestedCpu = ProcessCpuMs();
         mRequestedMainCpu = ThreadCpuMs();
+        // The click in the system's monotonic seconds too, to match a profiler's samples.
+        if (gTraceLog)
+            std::fprintf(stderr, "%10.2f click (monotonic %.6f)\n", mRequested,
+                         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
         if (!GetDialogsMgr()->OnThreadStart(kLevelEpisode, mLevel, fromSave)) Fail("the loading thread did not start");
     }
 

@@ -29,7 +29,7 @@
 // It lives in the run folder beside game.rfa. Run it with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy,
 // from a Release build:
 //
-//   level_game_bench [runs] [frames] [-opengl | -d3d8] [-sample] [-menu] [-inline]
+//   level_game_bench [runs] [frames] [-opengl | -d3d8] [-sample] [-menu] [-menu-drawn] [-inline]
 //
 // LEVEL_GAME_BENCH_CAVE_TRACE=1 splits each frame around the cave switch into its parts on stderr.
 // LEVEL_GAME_BENCH_PERF_CONTROL=<fifo>, the control fifo of `perf record --control fifo:<fifo> -D -1`,
@@ -37,7 +37,9 @@
 //
 // -opengl runs the OpenGL back end, -d3d8 the Direct3D 8 shaped one (which the game itself never picks),
 // otherwise Direct3D 9; -sample: the sample's levels alone (1_1 and the cave switch of 1_2); -menu: each run
-// ends in the main menu, once its peak is taken; -inline: the runs stay in the bench's own process (one run
+// ends in the main menu, once its peak is taken; -menu-drawn: the first open's click waits for the main menu's
+// first drawn frame (otherwise it comes in the update that makes the menu, and the first open's figures
+// include the menu's own first frame); -inline: the runs stay in the bench's own process (one run
 // then, for a heap profiler that does not follow a fork).
 
 #include "BenchLevelGame.h"
@@ -144,13 +146,18 @@ struct Options {
     int frames = 1000;
     BackEnd backEnd = BackEnd::D3D9;
     bool menuOnly = false;
+    bool clickAfterMenuFrame = false;
     bool inProcess = false;
 };
 
 class BenchApp : public bench::LevelGameApp {
 public:
     BenchApp(int32_t level, const Options& options, bench::Results& results)
-        : LevelGameApp(level, results), mFrames(options.frames), mMenuOnly(options.menuOnly), mCave(level == kCaveLevel)
+        : LevelGameApp(level, results),
+          mFrames(options.frames),
+          mMenuOnly(options.menuOnly),
+          mClickAfterMenuFrame(options.clickAfterMenuFrame),
+          mCave(level == kCaveLevel)
     {}
 
     void UpdateFrames() override
@@ -205,6 +212,7 @@ public:
         mLastGlDraws = glDraws;
         const CaveTrace::Usage usage = CaveTrace::Take();
         LevelGameApp::DrawFrame(g);
+        if (mPhase == Phase::Menu && GetDialogsMgr().IsValid()) mMenuDrawn = true;
         const double spent = bench::MillisSince(begin);
         if (mCaveTraceOn && (mPhase == Phase::CaveRunning || mPhase == Phase::CaveSwitch))
             mCaveTrace.Drawn(spent, ThreadCpuMs() - cpu, usage, ScreenFade());
@@ -285,12 +293,16 @@ private:
         switch (mPhase) {
         case Phase::Menu:
             if (!GetDialogsMgr().IsValid()) return;
-            mResults.Add("menu peak", PeakResidentMiB());
-            if (mMenuOnly) {
-                mPhase = Phase::Done;
-                Shutdown();
-                return;
+            if (!mMenuPeakTaken) {
+                mMenuPeakTaken = true;
+                mResults.Add("menu peak", PeakResidentMiB());
+                if (mMenuOnly) {
+                    mPhase = Phase::Done;
+                    Shutdown();
+                    return;
+                }
             }
+            if (mClickAfterMenuFrame && !mMenuDrawn) return;
             ChooseBenchPlayer();
             mPhase = Phase::Opening;
             StartThread(false);
@@ -420,6 +432,9 @@ private:
 
     const int mFrames;
     const bool mMenuOnly;
+    const bool mClickAfterMenuFrame;
+    bool mMenuPeakTaken = false;
+    bool mMenuDrawn = false;  // a frame drawn since the menu was made
     const bool mCave;
     Phase mPhase = Phase::Menu;
     int mOpens = 0;
@@ -553,6 +568,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "-d3d8") == 0) options.backEnd = BackEnd::D3D8;
         sampleOnly = sampleOnly || std::strcmp(argv[i], "-sample") == 0;
         options.menuOnly = options.menuOnly || std::strcmp(argv[i], "-menu") == 0;
+        options.clickAfterMenuFrame = options.clickAfterMenuFrame || std::strcmp(argv[i], "-menu-drawn") == 0;
         options.inProcess = options.inProcess || std::strcmp(argv[i], "-inline") == 0;
     }
     // The application's singletons live once per process.

@@ -13,6 +13,8 @@
 # usage: bench/run-level-bench.sh [rounds] [frames]      (default 10 rounds of 300 running frames)
 #        BUILD=<folder> the Release build to measure (default build/release in the checkout; configured and
 #          built as Release when its level_game_bench is missing or older than the sources, unless NO_BUILD=1)
+#        MENU_DRAWN=1 the first open's click waits for the main menu's first drawn frame in every build (all
+#          three must know -menu-drawn); otherwise it comes before that frame, which the first open then counts
 #        OLD_BUILD=<folder> the older Release build (its run/level_game_bench); without it that column is left
 #          out. For the code before the storage thread:
 #            git worktree add /tmp/old ed6e4317^ && cmake -S /tmp/old -B /tmp/old/build/release -G Ninja \
@@ -27,6 +29,7 @@ build=${BUILD:-"$root/build/release"}
 rounds=${1:-10}
 frames=${2:-300}
 old=${OLD_BUILD:-}
+menu_drawn=$([ "${MENU_DRAWN:-0}" = 1 ] && echo -menu-drawn || true)
 
 if [ "${NO_BUILD:-0}" != 1 ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARROWIND_TESTS=OFF >/dev/null
@@ -50,7 +53,7 @@ measure() {
     local binary=$1 figures=$2
     shift 2
     local out="$work/out"
-    if ! (cd "$(dirname "$binary")" && "$binary" 1 "$frames" -sample "$@") >"$out" 2>"$work/err"; then
+    if ! (cd "$(dirname "$binary")" && "$binary" 1 "$frames" -sample $menu_drawn "$@") >"$out" 2>"$work/err"; then
         echo "$binary $*: failed" >&2
         tail -n 20 "$work/err" >&2
         return 1
@@ -101,7 +104,7 @@ cave() {
     printf '%d of %d runs at most 2x (median %.2fx; each run: %s)' "$ok" "$n" "$m" "$(tr '\n' ' ' <"$work/ratios")"
 }
 
-echo "level_game_bench -sample, $rounds rounds in turn, $frames running frames; medians"
+echo "level_game_bench -sample $menu_drawn, $rounds rounds in turn, $frames running frames; medians"
 echo "  Direct3D 9: $bench"
 echo "  OpenGL:     $bench -opengl"
 [ -z "$old" ] || echo "  older:      $old/run/level_game_bench"

@@ -29,6 +29,7 @@ runs=(
   "tests/framework/framework_tests|LoadingThreadsTest.*:LoadingTest.LoadingThreadsStepGroupsWhileTheMainThreadLooksUp:LoadingTest.*Upload*:LoadingTest.*DecodeAhead*:LoadingTest.*Decoded*:LoadingTest.*Glyphs*:EventDispatchTest.*Thread*|quick"
   "tests/framework/widgets/framework_widgets_tests|SexyFontTest.*Thread*:ImageManagerTest.FirstRequestsFromTwoThreadsLoadOnce|quick"
   "tests/engine/resource/engine_resource_tests|ResourceTest.*|quick"
+  "tests/engine/text/engine_text_tests|TrueTypeTest.*Thread*|quick"
   "tests/engine/sound/engine_sound_tests|SoundTest.*Thread*|quick"
   "tests/engine/render/engine_render_tests|Tiling.TwoThreads*|quick"
   "tests/engine/render/d3d/engine_render_d3d_tests|D3DRegistry/*|quick"

@@ -284,6 +284,7 @@ void KTrueText::buildPages()
     mBlockTables.clear();
     mReplacement = 0;
     mExtraTop = 0;
+    std::vector<std::vector<uint32_t>>().swap(mPagePixels);
     if (!mFace) return;
     if (!mSizeSet) FT_Set_Char_Size(mFace, 0, 12 * 64, 96, 96);
     placeGlyphs();
@@ -294,11 +295,28 @@ void KTrueText::buildPages()
     mNeedsPaint = true;
 }
 
+void KTrueText::paintAhead()
+{
+    if (!prepare()) return;
+    std::lock_guard<std::mutex> hold(mPaintLock);
+    if (mNeedsPaint.load() && mPagePixels.empty()) paintPixels();
+}
+
+bool KTrueText::isPaintedAhead()
+{
+    std::lock_guard<std::mutex> hold(mPaintLock);
+    return !mPagePixels.empty();
+}
+
 void KTrueText::ensurePainted()
 {
-    if (!mNeedsPaint) return;
+    if (!mNeedsPaint.load()) return;
+    // A thread that paints the pixels ahead (paintAhead) finishes them first.
+    std::lock_guard<std::mutex> hold(mPaintLock);
+    if (!mNeedsPaint.load()) return;
+    if (mPagePixels.empty()) paintPixels();
+    uploadPages();
     mNeedsPaint = false;
-    paintPages();
 }
 
 bool KTrueText::getPageWhiteTexel(float& x, float& y)
@@ -377,13 +395,14 @@ void KTrueText::keepInk(const GlyphRecord& record)
     mInkSpans.push_back(ink);
 }
 
-void KTrueText::paintPages()
+void KTrueText::paintPixels()
 {
     if (mRecords.empty()) return;
     const int side = mPageSide;
-    std::vector<uint32_t> pixels(size_t(side) * size_t(side), 0);
     for (size_t i = 0; i < mRecords.size(); i++) {
         const GlyphRecord& r = mRecords[i];
+        if (i == 0 || mRecords[i - 1].page != r.page) mPagePixels.emplace_back(size_t(side) * size_t(side), 0u);
+        std::vector<uint32_t>& pixels = mPagePixels.back();
         if (i < mInkSpans.size()) {
             const GlyphInk& ink = mInkSpans[i];
             // Nothing outside the page.
@@ -395,11 +414,19 @@ void KTrueText::paintPages()
                 for (int x = 0; x < w; x++) out[x] = (uint32_t(row[x]) << 24) | 0xFFFFFFu;
             }
         }
-        const bool lastOfPage = i + 1 == mRecords.size() || mRecords[i + 1].page != r.page;
-        if (!lastOfPage) continue;
         // The corner texel no glyph samples (glyphs lie 2 pixels in) is opaque white, for fills drawn in the
         // same batch as the text.
         pixels[0] = 0xFFFFFFFFu;
+    }
+    // The pixels hold the glyphs now; a new size places them again.
+    std::vector<GlyphInk>().swap(mInkSpans);
+    std::vector<uint8_t>().swap(mInk);
+}
+
+void KTrueText::uploadPages()
+{
+    const int side = mPageSide;
+    for (const std::vector<uint32_t>& pixels : mPagePixels) {
         KGraphic* page = createGraphic();
         if (page) {
             page->makePictureFromArray(pixels.data(), side, side, true, true, false, nullptr);
@@ -412,11 +439,8 @@ void KTrueText::paintPages()
             mPages[mPageCount++] = page;
         else
             delete page;
-        std::fill(pixels.begin(), pixels.end(), 0);
     }
-    // The pages hold the glyphs now; a new size places them again.
-    std::vector<GlyphInk>().swap(mInkSpans);
-    std::vector<uint8_t>().swap(mInk);
+    std::vector<std::vector<uint32_t>>().swap(mPagePixels);
 }
 
 void KTrueText::indexGlyphs()

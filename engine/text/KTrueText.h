@@ -7,12 +7,15 @@
 // the first time; U+FEFF is never drawn.
 //
 // Placing the glyphs (the first measure) renders them and keeps their coverage; painting the pages (the
-// first draw, getPageCount or getPage) makes the page pictures from that alone, without FreeType.
+// first draw, getPageCount or getPage) makes the page pictures from that alone, without FreeType. The
+// pages' pixels may be painted ahead on another thread (paintAhead), leaving the draw only their upload.
 
 #include "engine/resource/KResource.h"
 #include "engine/text/KTextFace.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,11 @@ public:
     bool canDraw(uint32_t codePoint);
     int getPageCount();
     KGraphic* getPage(int page);
+    // Places the glyphs if they are not yet, and paints the glyph pages' pixels, on any thread: the first
+    // draw (on the drawing thread) then only uploads them. Nothing when the pages are painted already.
+    void paintAhead();
+    // Whether pixels painted ahead wait for their upload.
+    bool isPaintedAhead();
     bool getPageWhiteTexel(float& x, float& y) override;
 
     int getEncoding() override;
@@ -99,7 +107,10 @@ private:
     void keepInk(const GlyphRecord& record);
     void buildPages();
     void placeGlyphs();
-    void paintPages();
+    // The glyph pages' pixels from the kept coverage (any thread, under mPaintLock).
+    void paintPixels();
+    // The page pictures from the painted pixels (the drawing thread, under mPaintLock).
+    void uploadPages();
     void ensurePainted();
     void indexGlyphs();
     int lineHeightWithoutExtra() const;
@@ -115,7 +126,11 @@ private:
     bool mSizeSet = false;
     int mPoints = 0;  // the size set on the current FreeType face, 0 before any
     bool mNeedsBuild = true;
-    bool mNeedsPaint = false;
+    // Set once the glyphs are placed, cleared once the pages are uploaded; the drawing thread reads it
+    // before each draw, a thread that paints ahead may hold mPaintLock meanwhile.
+    std::atomic<bool> mNeedsPaint{false};
+    std::mutex mPaintLock;
+    std::vector<std::vector<uint32_t>> mPagePixels;  // painted and not uploaded yet, a page each
     int mExtraTop = 0;
     int mPageCount = 0;
     int mPageSide = 0;

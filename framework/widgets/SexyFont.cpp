@@ -280,6 +280,15 @@ void SexyFont::PrepareToDraw()
     PreparePages();
 }
 
+void SexyFont::PaintAhead()
+{
+    auto* trueText = dynamic_cast<KTrueText*>(GetTextFace());
+    if (!trueText) return;
+    // Under the preparation's lock: a size given meanwhile would place the glyphs again.
+    std::lock_guard<std::mutex> hold(mPrepareLock);
+    trueText->paintAhead();
+}
+
 void SexyFont::SetTrueTypeSize(int32_t size)
 {
     if (auto* trueText = dynamic_cast<KTrueText*>(mTextFace)) {

@@ -97,6 +97,9 @@ public:
     // Everything the first text drawn in the font would otherwise do first (main thread): a TrueType
     // face places its glyphs and paints its glyph pages, a bitmap face gets its page pictures.
     void PrepareToDraw();
+    // What PrepareToDraw does but the upload, on any thread: a TrueType face places its glyphs and paints
+    // its glyph pages' pixels, which PrepareToDraw (or the first draw) then only uploads.
+    void PaintAhead();
     const std::u16string& GetName() const { return mName; }
     const std::u16string& GetPath() const { return mPath; }
     const std::vector<SexyGlyph>& GetGlyphs() const { return mGlyphs; }

@@ -131,6 +131,7 @@ public:
     void SetDialogsMgr(Sexy::DialogsMgr* manager) { mDialogsMgr = yasper::ptr<Sexy::DialogsMgr>(manager); }
     Sexy::WidgetManager& Widgets() { return *mWidgetManager; }
     void UseWindow(KWindow* window) { mWindow = window; }
+    void UseSystemFontsFolder(const std::u16string& folder) { mSystemFontsFolder = folder; }
     // The shutdown's wait for the level-loading thread, and whether that thread runs.
     void StopLevelLoaderNow() { StopLevelLoader(); }
     bool IsLevelLoaderRunning() const { return mLevelLoaderRunning; }

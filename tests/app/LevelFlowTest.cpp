@@ -10,6 +10,7 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/TestFiles.h"
+#include "framework/widgets/Dialog.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/WidgetManager.h"
@@ -361,6 +362,38 @@ TEST_F(LevelFlowTest, TheStartDialogsFontsAreTakenUpOnceWhileTheFirstLevelLoads)
         app->UpdateFrames();
         ASSERT_NE(app->GetLevelGameObject(), nullptr);
     }
+}
+
+// The dialogs' shared fonts (the buttons' own one among them) are made ready while the first level loads,
+// off the drawing thread: their glyphs are placed before any frame measures or draws them.
+TEST_F(LevelFlowTest, TheDialogsSharedFontsAreMadeReadyWhileTheFirstLevelLoads)
+{
+    const char* installed = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(installed)) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+    const std::string folder = "flow_system_fonts_" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(installed, folder + "arial.ttf", std::filesystem::copy_options::overwrite_existing);
+    app->UseSystemFontsFolder(std::u16string(folder.begin(), folder.end()));
+    // The shared fonts an earlier test kept (from a folder without the file) go.
+    app->GetFontManager()->PurgeUnused(true);
+    LoadLevel();
+    app->PrepareWhileLevelLoads();
+    SharedItemRef<SexyFont> header;
+    SharedItemRef<SexyFont> body;
+    Dialog::GetSharedFonts(app, header, body);
+    ASSERT_TRUE(header.Get() && body.Get());
+    ASSERT_TRUE(header->HasFace() && body->HasFace());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(header->IsFacePrepared() && body->IsFacePrepared()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(body->IsFacePrepared()) << "the buttons' font is placed before the level's first frame";
+    EXPECT_TRUE(header->IsFacePrepared());
+    app->UpdateFrames();
+    EXPECT_NE(app->GetLevelGameObject(), nullptr);
+    header.Release();
+    body.Release();
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 
 TEST_F(LevelFlowTest, AnUnreadableLevelFileGoesBackToTheMenuAndTheNextLoadWorks)

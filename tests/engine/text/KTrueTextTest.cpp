@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 
 using texttest::TextTest;
 
@@ -185,6 +186,41 @@ TEST_F(TrueTypeTest, PagesHoldExactlyTheCoverageFreeTypeRendersForEachGlyph)
     }
     FT_Done_Face(reference);
     FT_Done_FreeType(library);
+}
+
+// Pages painted ahead on another thread (glyphs placed there too) are uploaded as they are by the first
+// draw, which paints nothing again: the same pages as a face painted at its first draw, at both page sides.
+// Once uploaded, nothing waits, and painting ahead again does nothing.
+TEST_F(TrueTypeTest, PagesPaintedAheadOnAnotherThreadAreWhatTheFirstDrawUploads)
+{
+    for (const int points : {12, 20}) {
+        KTrueText ahead(font.c_str());
+        KTrueText drawn(font.c_str());
+        ahead.setHeight(points);
+        drawn.setHeight(points);
+        EXPECT_FALSE(ahead.isPaintedAhead());
+        const size_t made = backends.graphics.size();
+        std::thread([&ahead] { ahead.paintAhead(); }).join();
+        EXPECT_TRUE(ahead.isPaintedAhead()) << points;
+        EXPECT_EQ(backends.graphics.size(), made) << "no page picture is made off the drawing thread";
+        ASSERT_GE(drawn.getPageCount(), 1) << points;
+        ASSERT_EQ(ahead.getPageCount(), drawn.getPageCount()) << points;
+        EXPECT_FALSE(ahead.isPaintedAhead());
+        for (int i = 0; i < drawn.getPageCount(); i++) {
+            auto* mine = static_cast<texttest::PageGraphic*>(ahead.getPage(i));
+            auto* theirs = static_cast<texttest::PageGraphic*>(drawn.getPage(i));
+            ASSERT_NE(mine, nullptr);
+            ASSERT_NE(theirs, nullptr);
+            EXPECT_EQ(mine->side, theirs->side) << points << " points, page " << i;
+            EXPECT_TRUE(mine->pixels == theirs->pixels) << points << " points, page " << i;
+            EXPECT_TRUE(mine->filtering);
+        }
+        const size_t uploaded = backends.graphics.size();
+        ahead.paintAhead();
+        EXPECT_FALSE(ahead.isPaintedAhead());
+        EXPECT_EQ(ahead.getPageCount(), drawn.getPageCount());
+        EXPECT_EQ(backends.graphics.size(), uploaded);
+    }
 }
 
 // The size a face has is no change: its pages stay. A file loaded anew has no size yet, and takes the

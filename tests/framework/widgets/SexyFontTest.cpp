@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
 #include "engine/text/KText.h"
 #include "engine/text/KTrueText.h"
 #include "framework/widgets/FontManager.h"
+#include "framework/widgets/FontPaintAhead.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/WidgetsTestSupport.h"
@@ -208,6 +210,47 @@ TEST_F(SexyFontTest, PreparingToDrawReadiesThePagesBeforeTheFirstDraw)
     bitmap.PrepareToDraw();
     bitmap.GetTextFace()->setColor(0.25f, 0.5f, 0.75f, 1.0f);
     EXPECT_FLOAT_EQ(picture->color[0], 0.25f);
+}
+
+// The fonts of a first frame made ready on a thread of their own: a drawn font has its glyphs placed and its
+// pages' pixels painted there, a measured one its glyphs placed only; no page picture is made until the
+// drawing thread uploads the painted pages, which then draw without painting again.
+TEST_F(SexyFontTest, FontsMadeReadyOnAThreadLeaveTheDrawingThreadOnlyTheUpload)
+{
+    if (!widgets_test::CopyDejaVu("ttf5/sans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";
+    SexyFont drawn(u"SANS5", u"ttf5/sans.ttf");
+    SexyFont measured(u"SANS5M", u"ttf5/sans.ttf");
+    drawn.SetTrueTypeSize(16);
+    measured.SetTrueTypeSize(12);
+    // The same fonts made ready on the thread.
+    SexyFont drawnFresh(u"SANS5F", u"ttf5/sans.ttf");
+    SexyFont measuredFresh(u"SANS5G", u"ttf5/sans.ttf");
+    drawnFresh.SetTrueTypeSize(16);
+    measuredFresh.SetTrueTypeSize(12);
+    ASSERT_FALSE(drawnFresh.IsFacePrepared());
+    ASSERT_FALSE(measuredFresh.IsFacePrepared());
+    const size_t before = mBackends.graphics.size();
+    std::vector<Sexy::FontPaintAhead::Font> fonts(2);
+    fonts[0].font.SetBorrowed(&drawnFresh);
+    fonts[0].drawn = true;
+    fonts[1].font.SetBorrowed(&measuredFresh);
+    Sexy::FontPaintAhead ahead(fonts);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ahead.IsDone() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(ahead.IsDone());
+    EXPECT_TRUE(drawnFresh.IsFacePrepared());
+    EXPECT_TRUE(measuredFresh.IsFacePrepared());
+    auto* painted = static_cast<KTrueText*>(drawnFresh.GetTextFace());
+    EXPECT_TRUE(painted->isPaintedAhead());
+    EXPECT_FALSE(static_cast<KTrueText*>(measuredFresh.GetTextFace())->isPaintedAhead());
+    EXPECT_EQ(mBackends.graphics.size(), before) << "no page picture off the drawing thread";
+    ahead.UploadPainted();
+    EXPECT_FALSE(painted->isPaintedAhead());
+    EXPECT_EQ(painted->getPageCount(), static_cast<KTrueText*>(drawn.GetTextFace())->getPageCount());
+    EXPECT_GT(mBackends.graphics.size(), before);
+    EXPECT_EQ(drawnFresh.StringWidth(u"Harrowind"), drawn.StringWidth(u"Harrowind"));
+    EXPECT_EQ(measuredFresh.StringWidth(u"Harrowind"), measured.StringWidth(u"Harrowind"));
 }
 
 // A TrueType face draws a line from its top: wrapped text measures one line height for its first line

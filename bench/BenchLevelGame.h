@@ -266,6 +266,8 @@ public:
     bool failed = false;
 
 protected:
+    bool FirstFrameDrawn() const { return mFirstFrame >= 0; }
+
     void Fail(const char* what)
     {
         std::fprintf(stderr, "level %d_%d: %s\n", kLevelEpisode, mLevel, what);

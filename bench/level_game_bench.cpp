@@ -33,7 +33,8 @@
 //
 // LEVEL_GAME_BENCH_CAVE_TRACE=1 splits each frame around the cave switch into its parts on stderr.
 // LEVEL_GAME_BENCH_PERF_CONTROL=<fifo>, the control fifo of `perf record --control fifo:<fifo> -D -1`,
-// has perf sample the cave switch alone (from the fade's start to its end).
+// has perf sample the cave switch alone (from the fade's start to its end); with LEVEL_GAME_BENCH_PERF_PART=open,
+// the first open alone instead (from its click to the level's first drawn frame).
 //
 // -opengl runs the OpenGL back end, -d3d8 the Direct3D 8 shaped one (which the game itself never picks),
 // otherwise Direct3D 9; -sample: the sample's levels alone (1_1 and the cave switch of 1_2); -menu: each run
@@ -176,6 +177,9 @@ public:
             mUpdates.push_back(bench::MillisSince(begin));
             mUpdatesCpu.push_back(ThreadCpuMs() - cpu);
         }
+        // An update that took the main thread a millisecond or more, while a level opens.
+        if (bench::gTraceLog && mPhase == Phase::Opening && ThreadCpuMs() - cpu >= 1)
+            std::fprintf(stderr, "%10.2f update, main thread %.2f ms\n", bench::RunMs(), ThreadCpuMs() - cpu);
         Step();
     }
 
@@ -213,13 +217,17 @@ public:
         const CaveTrace::Usage usage = CaveTrace::Take();
         LevelGameApp::DrawFrame(g);
         if (mPhase == Phase::Menu && GetDialogsMgr().IsValid()) mMenuDrawn = true;
+        if (mPerfOnOpen && mPhase == Phase::Opening && FirstFrameDrawn()) {
+            mPerfOnOpen = false;
+            TellPerf("disable");
+        }
         const double spent = bench::MillisSince(begin);
         if (mCaveTraceOn && (mPhase == Phase::CaveRunning || mPhase == Phase::CaveSwitch))
             mCaveTrace.Drawn(spent, ThreadCpuMs() - cpu, usage, ScreenFade());
         // The draw's span in the system's monotonic seconds too, to match a profiler's samples.
         if (bench::gTraceLog)
-            std::fprintf(stderr, "%10.2f draw %.2f ms (monotonic %.6f to %.6f)\n", bench::RunMs(), spent,
-                         std::chrono::duration<double>(begin.time_since_epoch()).count(),
+            std::fprintf(stderr, "%10.2f draw %.2f ms, main thread %.2f ms (monotonic %.6f to %.6f)\n", bench::RunMs(),
+                         spent, ThreadCpuMs() - cpu, std::chrono::duration<double>(begin.time_since_epoch()).count(),
                          std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
         if (mPhase == Phase::Frames) {
             mDraws.push_back(spent);
@@ -305,6 +313,7 @@ private:
             if (mClickAfterMenuFrame && !mMenuDrawn) return;
             ChooseBenchPlayer();
             mPhase = Phase::Opening;
+            if (mPerfOnOpen) TellPerf("enable");
             StartThread(false);
             return;
         case Phase::Opening:
@@ -350,18 +359,24 @@ private:
         case Phase::CaveRunning:
             if (static_cast<int>(mCaveRunning.size()) < kCaveRunningFrames) return;
             mPhase = Phase::CaveSwitch;
-            TellPerf("enable");
+            if (!PerfOnOpenAsked()) TellPerf("enable");
             StartSublevelFade(kCaveLocation);
             return;
         case Phase::CaveSwitch:
             if (IsSwitchingLevels()) return;
-            TellPerf("disable");
+            if (!PerfOnOpenAsked()) TellPerf("disable");
             RecordCaveSwitch();
             mPhase = Phase::Done;
             Shutdown();
             return;
         case Phase::Done: return;
         }
+    }
+
+    static bool PerfOnOpenAsked()
+    {
+        const char* part = std::getenv("LEVEL_GAME_BENCH_PERF_PART");
+        return part && std::strcmp(part, "open") == 0;
     }
 
     // Writes a command to perf's control fifo, when one is named.
@@ -434,7 +449,8 @@ private:
     const bool mMenuOnly;
     const bool mClickAfterMenuFrame;
     bool mMenuPeakTaken = false;
-    bool mMenuDrawn = false;  // a frame drawn since the menu was made
+    bool mMenuDrawn = false;               // a frame drawn since the menu was made
+    bool mPerfOnOpen = PerfOnOpenAsked();  // perf samples the first open, until its first frame
     const bool mCave;
     Phase mPhase = Phase::Menu;
     int mOpens = 0;

@@ -966,7 +966,10 @@ void GameApp::StartSublevelFade(int32_t locationIndex)
     // readied now, during the fade, so that frame is not the one long frame of the switch.
     AvArray<int32_t> loaded;
     board->GetLocationIndices(&loaded);
-    if (std::find(loaded.begin(), loaded.end(), locationIndex) == loaded.end()) PassMap::PrepareSurfacesAhead(settings);
+    if (std::find(loaded.begin(), loaded.end(), locationIndex) == loaded.end()) {
+        PassMap::PrepareSurfacesAhead(settings);
+        PassMap::PrepareCellsAhead(settings);
+    }
     mSublevelFadeRunning = true;
     mSublevelTarget = locationIndex;
     mTweener.removeAllTweens();

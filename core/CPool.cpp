@@ -152,6 +152,40 @@ void CPool::FreeLocked(void* block)
     }
 }
 
+void CPool::PrepareBlocks(uint32_t count)
+{
+    for (bool more = true; more;) {
+        std::lock_guard<SpinLock> guard(mLock);
+        more = PrepareSomeBlocksLocked(count);
+    }
+}
+
+bool CPool::PrepareSomeBlocksLocked(uint32_t count)
+{
+    // The smallest page size of the systems the game runs on; larger pages are only written more often.
+    constexpr std::uintptr_t kPage = 4096;
+    constexpr int kPagesPerHold = 16;
+    int pages = 0;
+    uint64_t left = count;
+    for (CPool* pool = this; pool && left > 0; pool = pool->mNext) {
+        left -= std::min<uint64_t>(left, pool->mFreeCount);
+        const uint64_t room = uint64_t(pool->mSlabEnd - pool->mBump) / uint64_t(mBlockSize);
+        const uint64_t blocks = std::min(left, room);
+        left -= blocks;
+        unsigned char* const end = pool->mBump + blocks * uint64_t(mBlockSize);
+        // Blocks from the bump pointer on belong to no one: writing them under the lock races with nothing.
+        unsigned char* at = std::max(pool->mBump, pool->mPrepared);
+        while (at < end) {
+            if (pages == kPagesPerHold) return true;
+            *static_cast<volatile unsigned char*>(at) = 0;
+            ++pages;
+            at = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(at) | (kPage - 1)) + 1);
+            pool->mPrepared = std::min(at, pool->mSlabEnd);
+        }
+    }
+    return false;
+}
+
 bool CPool::OwnsBlock(const void* block) const
 {
     return InRange(block, mSlab, mSlabEnd);

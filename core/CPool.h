@@ -31,6 +31,13 @@ public:
     // A request of any other size is served by the general heap.
     void* Alloc(std::size_t size);
 
+    // Brings into memory, ahead of a burst of allocations (a map's cells, built in one frame), the blocks the
+    // next `count` Alloc calls take from the unused ends of the slabs the pool has: a byte of each of their
+    // pages is written, a few pages per hold of the lock, so that building the objects later takes no page
+    // faults there. Blocks on the free stack were in use and are in memory already. What Alloc hands out,
+    // and in which order, is unchanged; no slab is added.
+    void PrepareBlocks(uint32_t count);
+
     // Gives a block back to the pool of the chain whose slab holds it; blocks that no slab holds came
     // from the general heap and go back there. Null is ignored.
     void Free(void* block);
@@ -98,6 +105,8 @@ private:
     // The innermost cache of the calling thread on this pool, or null.
     ThreadCache* FindCache();
     bool AllBlocksFree() const;
+    // One hold's part of PrepareBlocks: true while pages are left.
+    bool PrepareSomeBlocksLocked(uint32_t count);
 
     CPool* mPrevious = nullptr;
     CPool* mNext = nullptr;
@@ -105,6 +114,7 @@ private:
     int32_t mBlockSize;
     unsigned char* mBump = nullptr;
     unsigned char* mSlabEnd = nullptr;
+    unsigned char* mPrepared = nullptr;  // PrepareBlocks wrote the pages of the bump region below this
     uint16_t mFreeCount = 0;
     bool mGrowable;
     unsigned char* mSlab = nullptr;

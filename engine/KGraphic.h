@@ -66,6 +66,10 @@ public:
     // wants): has the back end make its storage ahead as a decode would now. Answers whether it asked; once
     // for a decode.
     virtual bool prepareDecodedUpload() = 0;
+    // A picture decoded and still waiting for its upload that a coming frame draws (a location's background
+    // at the end of a fade): has the back end make its storage ahead now, storage ahead on or off, so that the
+    // drawing thread's upload only writes it. Answers whether it asked.
+    virtual bool prepareUploadSoon() = 0;
     virtual void requestTargetClear() = 0;
     virtual void beginRenderToTarget() = 0;
     virtual void endRenderToTarget() = 0;

@@ -150,6 +150,17 @@ bool KGraphicCommon::prepareDecodedUpload()
     return mWaiting.asked;
 }
 
+bool KGraphicCommon::prepareUploadSoon()
+{
+    // Asked again even when the open asked once: what the open made and no picture took was given back at
+    // its end.
+    std::lock_guard<std::mutex> hold(mWaitingLock);
+    if (!mWaiting.waiting) return false;
+    mWaiting.asked = prepareUploadStorage(mWaiting.width, mWaiting.height, mWaiting.hasAlpha, mWaiting.split, nullptr,
+                                          mWaiting.compressedFormat);
+    return mWaiting.asked;
+}
+
 bool KGraphicCommon::loadPictureFromPtr(const char* path, const unsigned char* data, uint32_t size, bool highQuality,
                                         bool hasAlpha, bool split, int32_t mode, const KPictureTile* tiles)
 {

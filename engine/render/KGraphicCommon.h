@@ -41,6 +41,7 @@ public:
     bool savePicture(const char* path, int32_t imageFormat) override;
     void setUploadStorageAhead(bool on) override;
     bool prepareDecodedUpload() override;
+    bool prepareUploadSoon() override;
 
     // Untextured shapes: the corners in screen pixels go to the back end's untextured draw.
     void drawPoint(float x, float y, float red, float green, float blue, float alpha) override;

@@ -104,6 +104,18 @@ bool PassMap::CreateGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColu
     return true;
 }
 
+void PassMap::PrepareCellsAhead(const AvHashDict<std::string, std::string>& locationSettings)
+{
+    std::string backgroundId;
+    if (!locationSettings.TryGet("bgimage_id", &backgroundId)) return;
+    SexyImage* background = LookUpImage(backgroundId);
+    if (!background) return;
+    // Cell centres stand 22 pixels apart in a row and 7 pixels apart between rows (LinkNeighbours).
+    const int64_t rows = std::min<int64_t>(background->GetHeight() / 7 + 1, kMaxSide);
+    const int64_t columns = std::min<int64_t>(background->GetWidth() / 22 + 1, kMaxSide);
+    if (rows > 0 && columns > 0) MapCell::GetPool().PrepareBlocks(static_cast<uint32_t>(rows * columns));
+}
+
 bool PassMap::ShapeGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColumns)
 {
     if (newRows < 0 || newColumns < 0 || newRows > kMaxSide || newColumns > kMaxSide) {

@@ -126,6 +126,10 @@ public:
     // asked for ahead, so that the frame in which the map starts finds them ready. `locationSettings` are
     // the location's level settings.
     static void PrepareSurfacesAhead(const AvHashDict<std::string, std::string>& locationSettings);
+    // At the same time: the pages of the cell pool that the location's grid will take brought into memory,
+    // so that the frame which reads the location's map builds its cells without page faults. The grid is not
+    // read yet: it covers the location's background picture, a cell every 22 x 7 pixels.
+    static void PrepareCellsAhead(const AvHashDict<std::string, std::string>& locationSettings);
     // While the level loads (any thread): the storage of the fog layer its start will make is asked for
     // ahead, of the fog picture's size (nothing without one or once the fog is cleared).
     void AskFogLayerStorage() const;

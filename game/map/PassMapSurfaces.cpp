@@ -1,6 +1,7 @@
 // The map's drawing surfaces: the fog layer and the fog drawn through it; the background with its
 // ripple mesh and render targets; the sun rays.
 
+#include "engine/KGraphic.h"
 #include "framework/widgets/Color.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyImage.h"
@@ -202,6 +203,13 @@ void PassMap::PrepareSurfacesAhead(const AvHashDict<std::string, std::string>& l
         if (picture) picture->GetPicture();
     // The background targets need none: they take the storage of the location left (ReleaseRenderTargets).
     if (fog) PrepareRenderTargetStorage(fog->GetWidth(), fog->GetHeight(), true);
+    // The background picture, decoded with the level and uploaded by the location's first frame, has its
+    // texture storage made now, off the drawing thread (the storage made for it during the open was given
+    // back at the open's end).
+    std::string backgroundId;
+    if (locationSettings.TryGet("bgimage_id", &backgroundId))
+        if (SexyImage* background = LookUpImage(backgroundId))
+            if (KGraphic* picture = background->PeekPicture()) picture->prepareUploadSoon();
 }
 
 void PassMap::AskFogLayerStorage() const

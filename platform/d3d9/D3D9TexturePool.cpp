@@ -88,6 +88,7 @@ D3D9TexturePool::Storage D3D9TexturePool::allocate(const Shape& shape)
     const plat::GlApi& gl = plat::gl();
     gl.GetError();
     Storage storage;
+    storage.fresh = true;
     gl.GenTextures(1, &storage.texture);
     gl.BindTexture(GL_TEXTURE_2D, storage.texture);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(shape.levels) - 1);

@@ -33,6 +33,7 @@ public:
     struct Storage {
         GLuint texture = 0;
         GLuint framebuffer = 0;
+        bool fresh = false;  // made by allocate and used by no texture yet: its levels hold the driver's zeros
     };
 
     D3D9TexturePool(uint64_t limitBytes, uint64_t keptPresents) : mLimit(limitBytes), mKeptPresents(keptPresents) {}

@@ -131,8 +131,9 @@ bool IDirect3DTexture9::adoptKeptStorage(const D3D9TexturePool::Storage& kept)
     mDevice->renderer().invalidateTextures();
     if (!isRenderTarget()) {
         // Each level is written whole by its first upload; until then it shows the old texels, so a level
-        // sampled before that is cleared (clearUnwrittenLevels).
-        for (Level& level : mLevels) level.stale = true;
+        // sampled or partly written before that is cleared (clearUnwrittenLevels, fetchRect). Storage made
+        // ahead for this texture holds zeros already, as a new texture's does.
+        for (Level& level : mLevels) level.stale = !kept.fresh;
         return gl.GetError() == GL_NO_ERROR;
     }
     // A new render target is black and transparent, whatever the storage's last target drew.
@@ -148,20 +149,35 @@ bool IDirect3DTexture9::adoptKeptStorage(const D3D9TexturePool::Storage& kept)
 void IDirect3DTexture9::clearUnwrittenLevels()
 {
     if (!mGlName || !mDevice) return;
-    for (UINT i = 0; i < mLevels.size(); ++i) {
-        Level& level = mLevels[i];
-        if (!level.stale) continue;
-        mDevice->renderer().flushDraws();
-        const plat::GlApi& gl = plat::gl();
-        const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
-        const std::vector<uint8_t> zero(D3D9Formats::levelBytes(mFormat, level.width, level.height), 0);
-        gl.BindTexture(GL_TEXTURE_2D, mGlName);
-        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(level.width),
-                         static_cast<GLsizei>(level.height), format.format, format.type, zero.data());
-        level.stale = false;
-        mDevice->renderer().invalidateTextures();
+    for (UINT i = 0; i < mLevels.size(); ++i) clearStaleLevel(i);
+}
+
+void IDirect3DTexture9::clearStaleLevel(UINT level)
+{
+    Level& l = mLevels[level];
+    if (!l.stale || !mGlName || !mDevice) return;
+    mDevice->renderer().flushDraws();
+    const plat::GlApi& gl = plat::gl();
+    const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
+    // Kept storage is never block-compressed (see poolable): rows of texels, cleared a band at a time.
+    const size_t rowBytes = D3D9Formats::pitch(mFormat, l.width);
+    const UINT bandRows =
+        static_cast<UINT>(std::min<size_t>(l.height, std::max<size_t>(1, kLockScratchLimit / rowBytes)));
+    D3D9LockBytes zero;
+    zero.swap(mDevice->mLockScratch);
+    zero.assign(rowBytes * bandRows, uint8_t(0));
+    gl.BindTexture(GL_TEXTURE_2D, mGlName);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (UINT top = 0; top < l.height; top += bandRows) {
+        const UINT rows = std::min(bandRows, l.height - top);
+        gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, static_cast<GLint>(top),
+                         static_cast<GLsizei>(l.width), static_cast<GLsizei>(rows), format.format, format.type,
+                         zero.data());
     }
+    if (zero.capacity() <= kLockScratchLimit && zero.capacity() >= mDevice->mLockScratch.capacity())
+        zero.swap(mDevice->mLockScratch);
+    l.stale = false;
+    mDevice->renderer().invalidateTextures();
 }
 
 void IDirect3DTexture9::resetSampler()
@@ -208,15 +224,46 @@ HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
 
 HRESULT IDirect3DTexture9::LockRect(UINT level, D3DLOCKED_RECT* locked, const void* rect, DWORD flags)
 {
-    if (level >= mLevels.size() || !locked || rect) return D3DERR_INVALIDCALL;
+    if (level >= mLevels.size() || !locked) return D3DERR_INVALIDCALL;
     Level& l = mLevels[level];
     // Default-pool textures (render targets) have no memory copy and cannot be locked.
     if (mPool == D3DPOOL_DEFAULT || l.locked) return D3DERR_INVALIDCALL;
-    if (l.shadow.empty()) fetchLevel(level, flags);
+    UINT left = 0;
+    UINT top = 0;
+    UINT width = l.width;
+    UINT height = l.height;
+    if (rect) {
+        // A rectangle inside the level, not empty; block-compressed levels are locked whole.
+        const D3DRECT& r = *static_cast<const D3DRECT*>(rect);
+        if (D3D9Formats::isCompressed(mFormat) || r.x1 < 0 || r.y1 < 0 || r.x2 <= r.x1 || r.y2 <= r.y1 ||
+            static_cast<UINT>(r.x2) > l.width || static_cast<UINT>(r.y2) > l.height)
+            return D3DERR_INVALIDCALL;
+        left = static_cast<UINT>(r.x1);
+        top = static_cast<UINT>(r.y1);
+        width = static_cast<UINT>(r.x2 - r.x1);
+        height = static_cast<UINT>(r.y2 - r.y1);
+    }
+    const bool whole = width == l.width && height == l.height;
+    l.lockLeft = left;
+    l.lockTop = top;
+    l.lockWidth = width;
+    l.lockHeight = height;
+    // A level held whole in memory (or one that keeps its copy) hands out its rectangle inside that copy.
+    l.rectShadow = !whole && l.shadow.empty() && !keepsShadowUnlocked();
+    if (l.rectShadow)
+        fetchRect(level, flags);
+    else if (l.shadow.empty())
+        fetchLevel(level, whole ? flags : flags & ~static_cast<DWORD>(D3DLOCK_DISCARD));
     l.locked = true;
     l.lockFlags = flags;
-    locked->Pitch = static_cast<int32_t>(D3D9Formats::pitch(mFormat, l.width));
-    locked->pBits = l.shadow.data();
+    if (l.rectShadow) {
+        locked->Pitch = static_cast<int32_t>(D3D9Formats::pitch(mFormat, width));
+        locked->pBits = l.shadow.data();
+        return D3D_OK;
+    }
+    const size_t pitch = D3D9Formats::pitch(mFormat, l.width);
+    locked->Pitch = static_cast<int32_t>(pitch);
+    locked->pBits = l.shadow.data() + top * pitch + static_cast<size_t>(left) * D3D9Formats::bytesPerTexel(mFormat);
     return D3D_OK;
 }
 
@@ -268,10 +315,42 @@ void IDirect3DTexture9::fetchLevel(UINT level, DWORD flags)
     mDevice->renderer().invalidateTextures();
 }
 
+void IDirect3DTexture9::fetchRect(UINT level, DWORD flags)
+{
+    Level& l = mLevels[level];
+    // The rest of the level is not written by this lock: kept storage shows zeros there, as a new level does.
+    clearStaleLevel(level);
+    const size_t rowBytes = D3D9Formats::pitch(mFormat, l.lockWidth);
+    l.shadow.swap(mDevice->mLockScratch);
+    l.shadow.clear();
+    l.shadow.resize(rowBytes * l.lockHeight);
+    if ((flags & D3DLOCK_DISCARD) && !(flags & D3DLOCK_READONLY)) return;
+    if (!l.uploaded) {
+        std::fill(l.shadow.begin(), l.shadow.end(), uint8_t(0));
+        return;
+    }
+    // The level read back whole, its rectangle's rows taken from it.
+    mDevice->renderer().flushDraws();
+    const plat::GlApi& gl = plat::gl();
+    const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
+    const size_t levelPitch = D3D9Formats::pitch(mFormat, l.width);
+    D3D9LockBytes all(D3D9Formats::levelBytes(mFormat, l.width, l.height));
+    gl.BindTexture(GL_TEXTURE_2D, mGlName);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.GetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), format.format, format.type, all.data());
+    const size_t leftBytes = static_cast<size_t>(l.lockLeft) * D3D9Formats::bytesPerTexel(mFormat);
+    for (UINT row = 0; row < l.lockHeight; ++row)
+        std::copy_n(all.data() + (l.lockTop + row) * levelPitch + leftBytes, rowBytes,
+                    l.shadow.data() + row * rowBytes);
+    mDevice->renderer().invalidateTextures();
+}
+
 void IDirect3DTexture9::dropShadowIfUploaded(UINT level)
 {
     Level& l = mLevels[level];
-    if (!l.uploaded || keepsShadowUnlocked()) return;
+    // A rectangle's copy goes whatever the lock was: the level is whole in OpenGL or in no copy at all.
+    if (!l.rectShadow && (!l.uploaded || keepsShadowUnlocked())) return;
+    l.rectShadow = false;
     // The OpenGL texture holds the level: a managed texture keeps no second copy in system memory
     // (a lock reads it back), and the OpenGL context outlives a device reset. The memory serves the next lock.
     if (l.shadow.capacity() <= kLockScratchLimit && l.shadow.capacity() >= mDevice->mLockScratch.capacity())
@@ -293,6 +372,10 @@ void IDirect3DTexture9::uploadLevel(UINT level)
         gl.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLenum>(format.internalFormat),
                                 static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height), 0,
                                 static_cast<GLsizei>(l.shadow.size()), l.shadow.data());
+    } else if (l.rectShadow) {
+        gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(l.lockLeft),
+                         static_cast<GLint>(l.lockTop), static_cast<GLsizei>(l.lockWidth),
+                         static_cast<GLsizei>(l.lockHeight), format.format, format.type, l.shadow.data());
     } else {
         gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
                          static_cast<GLsizei>(l.height), format.format, format.type, l.shadow.data());

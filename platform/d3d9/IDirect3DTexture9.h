@@ -21,8 +21,11 @@ class IDirect3DSurface9;
 class IDirect3DTexture9 : public D3D9Resource {
 public:
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc);
-    // Locks a whole level (rect must be null); flags D3DLOCK_READONLY skips the upload at unlock, and
-    // D3DLOCK_DISCARD promises that the caller writes every byte of the level (its old contents are not read).
+    // Locks a whole level (rect null) or a rectangle of it (a D3DRECT: left, top, right, bottom); flags
+    // D3DLOCK_READONLY skips the upload at unlock, and D3DLOCK_DISCARD promises that the caller writes every
+    // byte of what it locked (the old contents are not read). A rectangle of an uncompressed managed level
+    // held only by OpenGL is a copy of that rectangle alone, uploaded alone: a large picture written in bands
+    // goes through the device's kept lock memory instead of a fresh copy of the whole level.
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const void* rect, DWORD flags);
     HRESULT UnlockRect(UINT level);
     // A surface for one level; the surface keeps the texture alive.
@@ -64,6 +67,13 @@ private:
         bool uploaded = false;  // OpenGL holds what was last written
         bool stale = false;     // on kept storage, not written since: OpenGL holds another texture's texels
         DWORD lockFlags = 0;
+        // The locked rectangle, and whether the shadow holds that rectangle alone (rows of its own width)
+        // rather than the whole level.
+        UINT lockLeft = 0;
+        UINT lockTop = 0;
+        UINT lockWidth = 0;
+        UINT lockHeight = 0;
+        bool rectShadow = false;
         D3D9LockBytes shadow;
     };
 
@@ -88,6 +98,12 @@ private:
     // The copy for a lock: read back from OpenGL when the level was written before, zeros for a level never
     // written, left as it is for a discarding write lock (D3DLOCK_DISCARD: the caller writes the whole level).
     void fetchLevel(UINT level, DWORD flags);
+    // The copy of the locked rectangle alone, in the device's lock memory: left as it is for a discarding lock,
+    // read back from OpenGL when the level was written before, zeros otherwise. A level on kept storage is
+    // cleared first, since the rest of it is not written by this lock.
+    void fetchRect(UINT level, DWORD flags);
+    // Zeros into a level of kept storage that no upload wrote yet, in bands through the lock memory.
+    void clearStaleLevel(UINT level);
     void dropShadowIfUploaded(UINT level);
 
     IDirect3DDevice9* mDevice;

@@ -2,8 +2,11 @@
 #include "core/Pooled.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -34,6 +37,57 @@ TEST(CPool, HandsOutSlabBlocksInOrderThenChainsAndReleasesTheChain)
 
     for (char* b : blocks) pool.Free(b);
     EXPECT_EQ(pool.FreeCount(), 4);
+}
+
+namespace {
+
+// The pages of [from, to) that are in memory.
+int ResidentPages(const char* from, const char* to)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(from) & ~(page - 1);
+    const std::size_t length = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(to) - start);
+    std::vector<unsigned char> in((length + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(start), length, in.data()) != 0) return -1;
+    int count = 0;
+    for (unsigned char flags : in) count += flags & 1;
+    return count;
+}
+
+}  // namespace
+
+// PrepareBlocks brings into memory the pages of the blocks the next allocations take from the slab's unused
+// end (a block on the free stack counting first) and no further, and Alloc hands out the same blocks in the
+// same order as without it.
+TEST(CPool, PrepareBlocksBringsInTheNextBlocksPagesAndChangesNoAllocation)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    constexpr int32_t kBlock = 256;
+    constexpr int kPrepared = 1000;  // 250 KB of blocks
+    CPool pool(60000, kBlock, false);
+    char* const first = static_cast<char*>(pool.Alloc(kBlock));
+    char* const second = static_cast<char*>(pool.Alloc(kBlock));
+    ASSERT_EQ(second, first + kBlock);
+    pool.Free(second);
+    char* const unused = second + kBlock;  // the slab's unused end
+    char* const preparedEnd = unused + kPrepared * kBlock;
+    const auto pageOf = [page](const char* at) { return reinterpret_cast<std::uintptr_t>(at) / page; };
+    const int pages = static_cast<int>(pageOf(preparedEnd - 1) - pageOf(unused) + 1);
+    char* const beyond = preparedEnd + page;
+    char* const beyondEnd = unused + 2 * kPrepared * kBlock;
+    // A slab this large is mapped fresh; memory the allocator had in use before shows nothing.
+    const int residentBefore = ResidentPages(unused, preparedEnd);
+    if (residentBefore >= pages) GTEST_SKIP() << "the slab's pages were in memory before";
+    const int beyondBefore = ResidentPages(beyond, beyondEnd);
+
+    pool.PrepareBlocks(1 + kPrepared);
+    EXPECT_EQ(ResidentPages(unused, preparedEnd), pages);
+    EXPECT_EQ(ResidentPages(beyond, beyondEnd), beyondBefore) << "pages beyond";
+
+    EXPECT_EQ(pool.Alloc(kBlock), second);
+    int elsewhere = 0;
+    for (int i = 0; i < kPrepared; ++i) elsewhere += pool.Alloc(kBlock) != unused + i * kBlock;
+    EXPECT_EQ(elsewhere, 0);
 }
 
 TEST(CPool, OtherSizesAndNullGoToTheHeapAndLeaveThePoolAlone)

@@ -27,6 +27,9 @@ constexpr DWORD kFvfTextured = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;  // 0x
 constexpr DWORD kFvfMasked = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;    // 0x242
 // How long a load or make waits for a lost device before it fails.
 constexpr int32_t kDeviceWaitLimitMs = 5000;
+// The most texel bytes one lock of a picture's upload covers (a larger rectangle goes in bands of rows): the
+// lock memory the Direct3D 9 device keeps between locks.
+constexpr int32_t kUploadBandBytes = 1 << 20;
 
 struct Vertex {
     float x, y, z;
@@ -448,28 +451,11 @@ bool KGraphicD3DBody<Shape>::preparePixels(const uint32_t* pixels, const uint32_
     y1 = std::max(y1, 0);
     x2 = std::min({x2, width, x1 + static_cast<int32_t>(desc.Width) - u});
     y2 = std::min({y2, height, y1 + static_cast<int32_t>(desc.Height) - v});
-    // A rectangle that fills the whole level is written texel by texel: the lock need not give the level's old
-    // contents (a new level's zeros, or what an earlier upload left).
-    const bool whole = u == 0 && v == 0 && x2 - x1 == static_cast<int32_t>(desc.Width) &&
-                       y2 - y1 == static_cast<int32_t>(desc.Height) &&
-                       KPixelPreparation::isSupportedFormat(desc.Format, mask != nullptr);
-    D3DLOCKED_RECT locked{};
-    hr = texture->LockRect(static_cast<UINT>(level), &locked, nullptr, whole ? D3DLOCK_DISCARD : 0);
-    if (FAILED(hr)) {
-        EngineLog("%sLockRect returned 0x%X for %s, ERROR", Shape::kLog, static_cast<unsigned>(hr), name);
-        return false;
-    }
     const int32_t format = desc.Format;
-    bool ok = true;
-    if (Shape::kCompressedTextures && (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5)) {
-        const int32_t rowBytes = width * (format == D3DFMT_DXT1 ? 8 : 16) / 4;
-        const auto* source = reinterpret_cast<const uint8_t*>(pixels);
-        const int32_t copy = std::min(rowBytes, locked.Pitch);
-        for (int32_t row = 0; row < height / 4; ++row) {
-            std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(row) * locked.Pitch,
-                        source + static_cast<std::ptrdiff_t>(row) * rowBytes, static_cast<std::size_t>(copy));
-        }
-    } else if (x2 > x1 && y2 > y1) {
+    const bool compressed =
+        Shape::kCompressedTextures && (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5);
+    if (!compressed && KPixelPreparation::isSupportedFormat(format, mask != nullptr)) {
+        if (x2 <= x1 || y2 <= y1) return true;
         KPixelSource source;
         source.pixels = pixels;
         source.mask = mask;
@@ -477,9 +463,44 @@ bool KGraphicD3DBody<Shape>::preparePixels(const uint32_t* pixels, const uint32_
         source.height = height;
         source.colorKey = mColorKey;
         source.key = mColorKeyValue;
-        ok = KPixelPreparation::prepareRect(source, format, x1, y1, x2, y2, static_cast<uint8_t*>(locked.pBits),
-                                            locked.Pitch, u, v);
-        if (!ok) EngineLog("%sunsupported texture format %d for %s, ERROR", Shape::kLog, format, name);
+        // The rectangle's own texels are locked and written, in bands of rows of at most kUploadBandBytes: the
+        // rest of the level keeps what it holds (a new level's zeros), and a large picture goes through lock
+        // memory of a band's size, which the device keeps between locks, rather than a copy of the whole level.
+        const int32_t rowBytes = (x2 - x1) * KPixelPreparation::bytesPerTexel(format);
+        const int32_t bandRows = std::max(1, kgraphicd3d::kUploadBandBytes / rowBytes);
+        for (int32_t top = y1; top < y2; top += bandRows) {
+            const int32_t bottom = std::min(y2, top + bandRows);
+            const int32_t band[4] = {u, v + top - y1, u + x2 - x1, v + bottom - y1};  // left, top, right, bottom
+            D3DLOCKED_RECT locked{};
+            hr = texture->LockRect(static_cast<UINT>(level), &locked, band, D3DLOCK_DISCARD);
+            if (FAILED(hr)) {
+                EngineLog("%sLockRect returned 0x%X for %s, ERROR", Shape::kLog, static_cast<unsigned>(hr), name);
+                return false;
+            }
+            KPixelPreparation::prepareRect(source, format, x1, top, x2, bottom, static_cast<uint8_t*>(locked.pBits),
+                                           locked.Pitch, 0, 0);
+            texture->UnlockRect(static_cast<UINT>(level));
+        }
+        return true;
+    }
+    D3DLOCKED_RECT locked{};
+    hr = texture->LockRect(static_cast<UINT>(level), &locked, nullptr, 0);
+    if (FAILED(hr)) {
+        EngineLog("%sLockRect returned 0x%X for %s, ERROR", Shape::kLog, static_cast<unsigned>(hr), name);
+        return false;
+    }
+    bool ok = true;
+    if (compressed) {
+        const int32_t rowBytes = width * (format == D3DFMT_DXT1 ? 8 : 16) / 4;
+        const auto* source = reinterpret_cast<const uint8_t*>(pixels);
+        const int32_t copy = std::min(rowBytes, locked.Pitch);
+        for (int32_t row = 0; row < height / 4; ++row) {
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(row) * locked.Pitch,
+                        source + static_cast<std::ptrdiff_t>(row) * rowBytes, static_cast<std::size_t>(copy));
+        }
+    } else {
+        ok = false;
+        EngineLog("%sunsupported texture format %d for %s, ERROR", Shape::kLog, format, name);
     }
     texture->UnlockRect(static_cast<UINT>(level));
     return ok;

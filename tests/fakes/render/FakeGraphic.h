@@ -101,6 +101,11 @@ public:
         note("prepareDecodedUpload");
         return false;
     }
+    bool prepareUploadSoon() override
+    {
+        note("prepareUploadSoon");
+        return false;
+    }
     void requestTargetClear() override { note("requestTargetClear"); }
     void beginRenderToTarget() override { note("beginRenderToTarget"); }
     void endRenderToTarget() override { note("endRenderToTarget"); }

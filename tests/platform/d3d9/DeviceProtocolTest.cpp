@@ -11,6 +11,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -311,6 +312,111 @@ TEST_F(DeviceProtocol, AManagedTextureLockedAgainHoldsWhatWasWritten)
         texture->UnlockRect(1);
         texture->Release();
     }
+}
+
+// A lock of a rectangle: a managed level that OpenGL holds hands out a copy of the rectangle alone (rows of
+// its width, in the device's lock memory once a level went back), read back or zeros unless discarded, and
+// uploads that rectangle alone; the rest of the level keeps what it held, zeros on a level never written and
+// on storage another texture left. A level held whole in memory hands out the rectangle inside it.
+// Rectangles outside the level, empty ones and rectangles of compressed levels are refused.
+TEST_F(DeviceProtocol, ARectangleLockWritesThatRectangleAlone)
+{
+    constexpr int kSide = 64;
+    const D3DRECT rect{8, 16, 40, 48};  // 32 x 32 texels: 4 KiB
+    enum class Start { New, Written, KeptStorage, SystemMemory };
+    const struct {
+        const char* what;
+        Start start;
+        DWORD flags;
+    } cases[] = {
+        {"new level, discarding", Start::New, D3DLOCK_DISCARD},
+        {"new level, plain", Start::New, 0},
+        {"written level, plain", Start::Written, 0},
+        {"written level, discarding", Start::Written, D3DLOCK_DISCARD},
+        {"kept storage, discarding", Start::KeptStorage, D3DLOCK_DISCARD},
+        {"system memory", Start::SystemMemory, 0},
+    };
+    const auto make = [this](D3DPOOL pool) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, pool, &texture, nullptr), D3D_OK);
+        return texture;
+    };
+    const auto fillWhole = [](IDirect3DTexture9* texture, uint8_t value) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
+        for (int y = 0; y < kSide; ++y)
+            std::memset(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, value, kSide * 4);
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.start == Start::KeptStorage) {
+            IDirect3DTexture9* earlier = make(D3DPOOL_MANAGED);
+            fillWhole(earlier, 0xEE);
+            earlier->Release();
+        }
+        IDirect3DTexture9* texture = make(c.start == Start::SystemMemory ? D3DPOOL_SYSTEMMEM : D3DPOOL_MANAGED);
+        const uint8_t before = c.start == Start::Written ? 0x11 : 0;
+        if (c.start == Start::Written) fillWhole(texture, before);
+        // A level of 16 KiB locked whole and given back: its memory serves the rectangle's lock.
+        const void* memory = nullptr;
+        if (c.start != Start::SystemMemory) {
+            IDirect3DTexture9* other = make(D3DPOOL_MANAGED);
+            D3DLOCKED_RECT whole;
+            ASSERT_EQ(other->LockRect(0, &whole, nullptr, D3DLOCK_DISCARD), D3D_OK);
+            memory = whole.pBits;
+            other->UnlockRect(0);
+            other->Release();
+        }
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, &rect, c.flags), D3D_OK);
+        if (c.start == Start::SystemMemory) {
+            EXPECT_EQ(locked.Pitch, kSide * 4);
+        } else {
+            EXPECT_EQ(locked.Pitch, 32 * 4);
+            EXPECT_EQ(locked.pBits, memory);
+        }
+        if (!(c.flags & D3DLOCK_DISCARD)) {
+            int wrong = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32 * 4; ++x)
+                    wrong += static_cast<const uint8_t*>(locked.pBits)[y * locked.Pitch + x] != before;
+            EXPECT_EQ(wrong, 0) << "the rectangle's old contents";
+        }
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4,
+                            std::array<uint8_t, 4>{uint8_t(x), uint8_t(y), 0x5A, 0xFF}.data(), 4);
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        int wrong = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const uint8_t* texel = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4;
+                const bool inside = x >= rect.x1 && x < rect.x2 && y >= rect.y1 && y < rect.y2;
+                const std::array<uint8_t, 4> expected =
+                    inside ? std::array<uint8_t, 4>{uint8_t(x - rect.x1), uint8_t(y - rect.y1), 0x5A, 0xFF}
+                           : std::array<uint8_t, 4>{before, before, before, before};
+                wrong += std::memcmp(texel, expected.data(), 4) != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        texture->UnlockRect(0);
+        texture->Release();
+    }
+
+    IDirect3DTexture9* texture = make(D3DPOOL_MANAGED);
+    D3DLOCKED_RECT locked;
+    for (const D3DRECT& refused : {D3DRECT{-1, 0, 4, 4}, D3DRECT{0, 0, kSide + 1, 4}, D3DRECT{0, 60, 4, kSide + 1},
+                                   D3DRECT{4, 4, 4, 8}, D3DRECT{4, 8, 8, 8}})
+        EXPECT_EQ(texture->LockRect(0, &locked, &refused, 0), D3DERR_INVALIDCALL)
+            << refused.x1 << "," << refused.y1 << "," << refused.x2 << "," << refused.y2;
+    texture->Release();
+    IDirect3DTexture9* compressed = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &compressed, nullptr), D3D_OK);
+    const D3DRECT block{0, 0, 4, 4};
+    EXPECT_EQ(compressed->LockRect(0, &locked, &block, 0), D3DERR_INVALIDCALL);
+    compressed->Release();
 }
 
 // Locks of managed levels share the device's lock memory once a level went back to OpenGL: a level never

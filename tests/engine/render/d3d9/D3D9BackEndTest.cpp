@@ -567,6 +567,55 @@ TEST_F(D3D9BackEnd, ThreeByteTexturesHoldAndGiveBackTheirPixels)
                 << "read back " << x << "," << y;
 }
 
+// A picture whose rectangle takes more bytes than one lock of an upload covers is written a band of rows
+// at a time, each band locked alone: every texel arrives at its place, and the texture beyond the picture
+// holds zeros, on new storage and on the storage a released picture of the same texture shape left.
+TEST_F(D3D9BackEnd, ALargePictureIsWrittenInBandsAndTheRestOfItsTextureHoldsZeros)
+{
+    const int32_t width = 600, height = 500;  // rows of 2,400 bytes: three bands
+    std::vector<uint32_t> source;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            source.push_back(KImagePixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                         static_cast<uint32_t>(x / 256 + 4 * (y / 256) + 1), 255));
+    for (const bool onKeptStorage : {false, true}) {
+        SCOPED_TRACE(onKeptStorage ? "on kept storage" : "on new storage");
+        if (onKeptStorage) {
+            // A picture of the same texture shape, white all through, released: its storage is kept.
+            std::vector<uint32_t> white(static_cast<size_t>(1000) * 400, 0xFFFFFFFFu);
+            KGraphicD3D9 earlier;
+            ASSERT_TRUE(earlier.makePictureFromArray(white.data(), 1000, 400, true, false, false, nullptr));
+        }
+        const size_t kept = window->device()->texturePool().size();
+        KGraphicD3D9 picture;
+        ASSERT_TRUE(picture.makePictureFromArray(source.data(), width, height, true, false, false, nullptr));
+        ASSERT_EQ(window->device()->texturePool().size(), onKeptStorage ? kept - 1 : kept);
+        IDirect3DTexture9* texture = picture.texture(0);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(picture.textureFormat(0), D3DFMT_X8R8G8B8);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        int32_t wrong = 0;
+        int32_t notZero = 0;
+        for (UINT y = 0; y < texture->height(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                                static_cast<size_t>(y) * locked.Pitch);
+            for (UINT x = 0; x < texture->width(); ++x) {
+                if (static_cast<int32_t>(x) >= width || static_cast<int32_t>(y) >= height) {
+                    notZero += (row[x] & 0xFFFFFFu) != 0;
+                    continue;
+                }
+                const uint32_t pixel = source[y * width + x];
+                const uint32_t texel = ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+                wrong += (row[x] & 0xFFFFFFu) != texel;
+            }
+        }
+        texture->UnlockRect(0);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(notZero, 0);
+    }
+}
+
 TEST_F(D3D9BackEnd, RenderTargetSizesFollowTheNonSquareCapability)
 {
     KGraphicD3D9 target;

@@ -287,25 +287,11 @@ void IDirect3DTexture9::fetchLevel(UINT level, DWORD flags)
 {
     Level& l = mLevels[level];
     const size_t bytes = D3D9Formats::levelBytes(mFormat, l.width, l.height);
-    const bool discard = (flags & D3DLOCK_DISCARD) && !(flags & D3DLOCK_READONLY);
     if (keepsShadowUnlocked()) {
         l.shadow.assign(bytes, 0);
         return;
     }
-    // The copy goes once OpenGL holds the level again: it borrows the device's scratch memory, already in the
-    // process, rather than fresh pages that are faulted in and given back for every picture. What the scratch
-    // held is not wanted: emptied first, it is not copied into new memory when the level is larger, and growing
-    // it writes nothing.
-    l.shadow.swap(mDevice->mLockScratch);
-    l.shadow.clear();
-    l.shadow.resize(bytes);
-    // A discarding lock is written whole by its caller: nothing to clear or read back. A level never written
-    // reads as zeros.
-    if (discard) return;
-    if (!l.uploaded) {
-        std::fill(l.shadow.begin(), l.shadow.end(), uint8_t(0));
-        return;
-    }
+    if (!borrowLockMemory(l, bytes, flags)) return;
     mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
@@ -315,20 +301,32 @@ void IDirect3DTexture9::fetchLevel(UINT level, DWORD flags)
     mDevice->renderer().invalidateTextures();
 }
 
+bool IDirect3DTexture9::borrowLockMemory(Level& l, size_t bytes, DWORD flags)
+{
+    // The copy goes once OpenGL holds the level again: it borrows the device's scratch memory, already in the
+    // process, rather than fresh pages that are faulted in and given back for every picture. What the scratch
+    // held is not wanted: emptied first, it is not copied into new memory when the level is larger, and growing
+    // it writes nothing.
+    l.shadow.swap(mDevice->mLockScratch);
+    l.shadow.clear();
+    l.shadow.resize(bytes);
+    // A discarding lock is written whole by its caller: nothing to clear or read back. A level never written
+    // reads as zeros.
+    if ((flags & D3DLOCK_DISCARD) && !(flags & D3DLOCK_READONLY)) return false;
+    if (!l.uploaded) {
+        std::fill(l.shadow.begin(), l.shadow.end(), uint8_t(0));
+        return false;
+    }
+    return true;
+}
+
 void IDirect3DTexture9::fetchRect(UINT level, DWORD flags)
 {
     Level& l = mLevels[level];
     // The rest of the level is not written by this lock: kept storage shows zeros there, as a new level does.
     clearStaleLevel(level);
     const size_t rowBytes = D3D9Formats::pitch(mFormat, l.lockWidth);
-    l.shadow.swap(mDevice->mLockScratch);
-    l.shadow.clear();
-    l.shadow.resize(rowBytes * l.lockHeight);
-    if ((flags & D3DLOCK_DISCARD) && !(flags & D3DLOCK_READONLY)) return;
-    if (!l.uploaded) {
-        std::fill(l.shadow.begin(), l.shadow.end(), uint8_t(0));
-        return;
-    }
+    if (!borrowLockMemory(l, rowBytes * l.lockHeight, flags)) return;
     // The level read back whole, its rectangle's rows taken from it.
     mDevice->renderer().flushDraws();
     const plat::GlApi& gl = plat::gl();

@@ -102,6 +102,9 @@ private:
     // read back from OpenGL when the level was written before, zeros otherwise. A level on kept storage is
     // cleared first, since the rest of it is not written by this lock.
     void fetchRect(UINT level, DWORD flags);
+    // Gives the level the device's lock memory, of the bytes asked; answers whether what the lock shows must
+    // still be read back from OpenGL (not for a discarding lock, nor for a level never written: zeros).
+    bool borrowLockMemory(Level& level, size_t bytes, DWORD flags);
     // Zeros into a level of kept storage that no upload wrote yet, in bands through the lock memory.
     void clearStaleLevel(UINT level);
     void dropShadowIfUploaded(UINT level);

@@ -85,6 +85,12 @@ SexyImage* PassMap::LookUpImage(const std::string& name)
     return GetGlobalImage(name, false);
 }
 
+SexyImage* PassMap::LocationBackground(const AvHashDict<std::string, std::string>& locationSettings)
+{
+    std::string backgroundId;
+    return locationSettings.TryGet("bgimage_id", &backgroundId) ? LookUpImage(backgroundId) : nullptr;
+}
+
 PassMap::~PassMap()
 {
     ReleaseTarget(&fogLayer, &fogGraphics);
@@ -106,9 +112,7 @@ bool PassMap::CreateGrid(ILevelBoard* newBoard, int32_t newRows, int32_t newColu
 
 void PassMap::PrepareCellsAhead(const AvHashDict<std::string, std::string>& locationSettings)
 {
-    std::string backgroundId;
-    if (!locationSettings.TryGet("bgimage_id", &backgroundId)) return;
-    SexyImage* background = LookUpImage(backgroundId);
+    SexyImage* background = LocationBackground(locationSettings);
     if (!background) return;
     // Cell centres stand 22 pixels apart in a row and 7 pixels apart between rows (LinkNeighbours).
     const int64_t rows = std::min<int64_t>(background->GetHeight() / 7 + 1, kMaxSide);

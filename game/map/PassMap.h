@@ -356,6 +356,8 @@ private:
     void EnsureCamera();
     // The application's loaded image of a resource name; null when it is not loaded.
     static SexyImage* LookUpImage(const std::string& name);
+    // The loaded background picture a location's settings name ("bgimage_id"), or null.
+    static SexyImage* LocationBackground(const AvHashDict<std::string, std::string>& locationSettings);
     static yasper::ptr<NVariant> FindVariant(const AvString& variantName, const ItemTemplate& itemTemplate);
     static void PostEvent(const char* name);
 

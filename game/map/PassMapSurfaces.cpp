@@ -206,10 +206,8 @@ void PassMap::PrepareSurfacesAhead(const AvHashDict<std::string, std::string>& l
     // The background picture, decoded with the level and uploaded by the location's first frame, has its
     // texture storage made now, off the drawing thread (the storage made for it during the open was given
     // back at the open's end).
-    std::string backgroundId;
-    if (locationSettings.TryGet("bgimage_id", &backgroundId))
-        if (SexyImage* background = LookUpImage(backgroundId))
-            if (KGraphic* picture = background->PeekPicture()) picture->prepareUploadSoon();
+    if (SexyImage* background = LocationBackground(locationSettings))
+        if (KGraphic* picture = background->PeekPicture()) picture->prepareUploadSoon();
 }
 
 void PassMap::AskFogLayerStorage() const

@@ -174,8 +174,7 @@ void IDirect3DTexture9::clearStaleLevel(UINT level)
                          static_cast<GLsizei>(l.width), static_cast<GLsizei>(rows), format.format, format.type,
                          zero.data());
     }
-    if (zero.capacity() <= kLockScratchLimit && zero.capacity() >= mDevice->mLockScratch.capacity())
-        zero.swap(mDevice->mLockScratch);
+    giveBackLockMemory(zero);
     l.stale = false;
     mDevice->renderer().invalidateTextures();
 }
@@ -343,6 +342,14 @@ void IDirect3DTexture9::fetchRect(UINT level, DWORD flags)
     mDevice->renderer().invalidateTextures();
 }
 
+void IDirect3DTexture9::giveBackLockMemory(D3D9LockBytes& bytes)
+{
+    // Within the limit, the larger memory serves the next lock; the other goes back to the allocator.
+    if (bytes.capacity() <= kLockScratchLimit && bytes.capacity() >= mDevice->mLockScratch.capacity())
+        bytes.swap(mDevice->mLockScratch);
+    D3D9LockBytes().swap(bytes);
+}
+
 void IDirect3DTexture9::dropShadowIfUploaded(UINT level)
 {
     Level& l = mLevels[level];
@@ -351,9 +358,7 @@ void IDirect3DTexture9::dropShadowIfUploaded(UINT level)
     l.rectShadow = false;
     // The OpenGL texture holds the level: a managed texture keeps no second copy in system memory
     // (a lock reads it back), and the OpenGL context outlives a device reset. The memory serves the next lock.
-    if (l.shadow.capacity() <= kLockScratchLimit && l.shadow.capacity() >= mDevice->mLockScratch.capacity())
-        l.shadow.swap(mDevice->mLockScratch);
-    D3D9LockBytes().swap(l.shadow);
+    giveBackLockMemory(l.shadow);
 }
 
 void IDirect3DTexture9::uploadLevel(UINT level)

@@ -105,6 +105,9 @@ private:
     // Gives the level the device's lock memory, of the bytes asked; answers whether what the lock shows must
     // still be read back from OpenGL (not for a discarding lock, nor for a level never written: zeros).
     bool borrowLockMemory(Level& level, size_t bytes, DWORD flags);
+    // Memory a lock or a clear used, kept by the device for the next lock when it fits, else freed; `bytes`
+    // is left empty.
+    void giveBackLockMemory(D3D9LockBytes& bytes);
     // Zeros into a level of kept storage that no upload wrote yet, in bands through the lock memory.
     void clearStaleLevel(UINT level);
     void dropShadowIfUploaded(UINT level);

@@ -39,8 +39,8 @@ endfunction()
 
 # One more test runs every test of the executable in one process, in a shuffled order, all but those of
 # the isolated suites: a test that passes only when its suite runs alone (it leans on what another left
-# behind, or leaves behind what breaks another) fails it. GoogleTest prints the seed of the order, which
-# --gtest_random_seed replays. It runs in a working and per-user data folder of its own, beside the
+# behind, or leaves behind what breaks another) fails it. tests/shuffled.sh prints the seed of the order,
+# which HARROWIND_SHUFFLE_SEED replays, and then only what failed. It runs in a working and per-user data folder of its own, beside the
 # suites' tests that may run at the same time, and takes as long as all of them together: CTest starts it
 # early.
 function(_harrowind_register_whole)
@@ -52,8 +52,9 @@ function(_harrowind_register_whole)
   endif()
   set(work "${_harrowind_work}-whole")
   string(REPLACE "${_harrowind_work}" "${work}" launcher "${_harrowind_launcher}")
-  _harrowind_add("${_harrowind_name}_whole_shuffled" "${launcher}" "${work}"
-      "--gtest_shuffle;--gtest_filter=${filter}" COST 500)
+  get_filename_component(shuffled "${CMAKE_CURRENT_LIST_DIR}/../tests/shuffled.sh" ABSOLUTE)
+  list(APPEND launcher "${shuffled}")
+  _harrowind_add("${_harrowind_name}_whole_shuffled" "${launcher}" "${work}" "--gtest_filter=${filter}" COST 500)
   set(_harrowind_text "${_harrowind_text}" PARENT_SCOPE)
 endfunction()
 

@@ -44,6 +44,9 @@ protected:
         Sexy::SetWidgetsHost(nullptr);
         mHost.imageManager.PurgeUnused(true);
         mWindow.reset();
+        // With the window gone, a later test that makes no window of its own must not make pictures or a
+        // text batch for this back end.
+        setRendererType(K_RENDERER_NONE);
     }
 
     // The back buffer's pixels, row by row, or nothing when it cannot be read.

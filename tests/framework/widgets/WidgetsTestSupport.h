@@ -205,6 +205,7 @@ class FakeRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        KTextFace::releaseSharedBatch();  // a batch of an earlier test's back end
         setRenderBackends(&mBackends);
         mWindow = createWindow(K_RENDERER_GL, 0);
         mHost.window = mWindow;

@@ -155,6 +155,7 @@ TEST(FloatingNumberDevice, RedrawnAfterTheDeviceWasLost)
     D3D9TestHooks::restoreDefaults();
     Sexy::SetWidgetsHost(nullptr);
     window.reset();
+    setRendererType(K_RENDERER_NONE);
 }
 
 }  // namespace

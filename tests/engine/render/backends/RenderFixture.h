@@ -50,7 +50,12 @@ public:
         window.reset(createWindow(type, 0));
         if (window) created = window->createGameWindow(width, height, 32, true, "render test", 0);
     }
-    ~RenderWindow() { window.reset(); }
+    ~RenderWindow()
+    {
+        window.reset();
+        // A later test that makes no window of its own makes no pictures or batches for this back end.
+        setRendererType(K_RENDERER_NONE);
+    }
 
     std::vector<uint32_t> read() { return readGameArea(window.get()); }
     uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) const

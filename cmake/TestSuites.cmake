@@ -40,9 +40,9 @@ endfunction()
 # One more test runs every test of the executable in one process, in a shuffled order, all but those of
 # the isolated suites: a test that passes only when its suite runs alone (it leans on what another left
 # behind, or leaves behind what breaks another) fails it. tests/shuffled.sh prints the seed of the order,
-# which HARROWIND_SHUFFLE_SEED replays, and then only what failed. It runs in a working and per-user data folder of its own, beside the
-# suites' tests that may run at the same time, and takes as long as all of them together: CTest starts it
-# early.
+# which HARROWIND_SHUFFLE_SEED replays, and then only what failed. It runs in a working and per-user data
+# folder of its own, beside the suites' tests that may run at the same time, and takes as long as all of
+# them together: CTest starts it early.
 function(_harrowind_register_whole)
   set(filter "*")
   if(_harrowind_isolated)

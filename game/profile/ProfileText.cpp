@@ -11,6 +11,9 @@ namespace {
 const char* const kFlagPrefixes[] = {"done_", "story_", "ending_"};
 const char* const kFlagKeys[] = {"tutorial_seen", "saved_below"};
 const char* const kModeKey = "game_mode";
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+// The longest text the script machine's number conversion reads.
+constexpr size_t kMaxScriptNumberText = 31;
 const char* const kGameModes[] = {"normal", "relax", "hard", "easy"};
 // The per-colour gem records of a level, in the order a level's total is carried over into them.
 const char* const kGemKinds[] = {"gem_green", "gem_blue", "gem_red"};
@@ -99,7 +102,10 @@ std::string GemTotalLevel(const std::string& key)
 ProfileText::ProfileText(const char* data, size_t length)
 {
     const std::string bytes(data ? data : "", data ? length : 0);
-    size_t start = 0;
+    // A byte-order mark some editors write before the first line.
+    const size_t first = StartsWith(bytes, kByteOrderMark) ? std::strlen(kByteOrderMark) : 0;
+    mReshaped = first > 0;
+    size_t start = first;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
         if (end == std::string::npos) end = bytes.size();
@@ -111,55 +117,80 @@ ProfileText::ProfileText(const char* data, size_t length)
         start = end + 1;
     }
     CarryOldGemRecords();
-    if (!IsDamaged() && mCarriedGemLevels.empty()) {
+    if (!IsDamaged() && !mReshaped && mCarriedGemLevels.empty()) {
         mText = bytes;
         return;
     }
     for (const auto& entry : mValues)
         mText += entry.first.empty() && entry.second.empty() ? std::string() : entry.first + entry.second + "\n";
     // A last line without its end keeps that form.
-    const bool ended = bytes.empty() || bytes.back() == '\n';
+    const bool ended = bytes.size() == first || bytes.back() == '\n';
     if (!ended && mCarriedGemLevels.empty() && !mText.empty() && mText.back() == '\n') mText.pop_back();
 }
 
-// Each line is kept as a pair: the key with its '=' and the value; a line without '=' is all key.
+// Each line is kept as a pair: the key with its '=' and the value; a line without a key is all key.
 void ProfileText::ReadLine(std::string line, bool cutAtZero)
 {
     const size_t equals = line.find('=');
-    if (equals == 0 || equals == std::string::npos) {
+    const std::string key = equals == std::string::npos ? std::string() : Trimmed(line.substr(0, equals));
+    if (key.empty()) {
         if (cutAtZero) NoteDamage(line, "a line cut at a zero byte");
         mValues.emplace_back(line, std::string());
         return;
     }
-    const std::string key = line.substr(0, equals);
+    if (key.size() != equals) mReshaped = true;
     const std::string value = line.substr(equals + 1);
-    std::string mended = value;
+    const std::string trimmed = Trimmed(value);
+    std::string mended;
+    // Whether the game reads the value as it is written.
+    bool asWritten = true;
     if (key == kModeKey) {
-        const bool known =
-            std::any_of(std::begin(kGameModes), std::end(kGameModes), [&](const char* mode) { return value == mode; });
+        const bool known = std::any_of(std::begin(kGameModes), std::end(kGameModes),
+                                       [&](const char* mode) { return trimmed == mode; });
         if (!known) {
             // An unknown mode is dropped: the player's mode is then the default one.
             NoteDamage(key, "not given (the default mode)");
             mValues.emplace_back(std::string(), std::string());
             return;
         }
+        mended = trimmed;
     } else {
-        const std::string trimmed = Trimmed(value);
         int64_t number = 0;
         bool negative = false;
         const bool read = ReadDecimal(trimmed, number);
+        const bool whole = read && trimmed.find('.') == std::string::npos;
         const bool infinite = !read && ReadInfinity(trimmed, negative);
+        asWritten = value.size() <= kMaxScriptNumberText;
         if (IsFlagKey(key)) {
             // The game writes only 1: whatever else the file shows is set, unless it reads as 0.
             mended = read && number == 0 ? "0" : "1";
+            asWritten = asWritten && whole && (number == 0 || number == 1);
         } else if (read) {
             mended = std::to_string(std::clamp<int64_t>(number, 0, kMaxCount));
+            asWritten = asWritten && whole && number >= 0 && number <= kMaxCount;
         } else {
             mended = infinite && !negative ? std::to_string(kMaxCount) : "0";
+            asWritten = false;
         }
     }
-    if (mended != value || cutAtZero) NoteDamage(key, mended);
-    mValues.emplace_back(key + "=", mended);
+    if (!asWritten || cutAtZero) NoteDamage(key, mended);
+    if (mended != value) mReshaped = true;
+    KeepValue(key, mended);
+}
+
+// A key met again is damage: its line stays where it first stood, with the value the game keeps.
+void ProfileText::KeepValue(const std::string& key, const std::string& value)
+{
+    const auto known = mKeyLines.find(key);
+    if (known == mKeyLines.end()) {
+        mKeyLines.emplace(key, mValues.size());
+        mValues.emplace_back(key + "=", value);
+        return;
+    }
+    std::string& kept = mValues[known->second].second;
+    // A flag set on either line stays set; any other value is the last one, as the script reads it.
+    kept = IsFlagKey(key) && kept == "1" ? kept : value;
+    NoteDamage(key, kept + " (the key is given twice)");
 }
 
 void ProfileText::CarryOldGemRecords()
@@ -186,12 +217,12 @@ void ProfileText::CarryOldGemRecords()
 
 bool ProfileText::HasKey(const std::string& key) const
 {
-    return std::any_of(mValues.begin(), mValues.end(),
-                       [&](const std::pair<std::string, std::string>& entry) { return entry.first == key + "="; });
+    return mKeyLines.count(key) != 0;
 }
 
 void ProfileText::Append(const std::string& key, const std::string& value)
 {
+    mKeyLines.emplace(key, mValues.size());
     mValues.emplace_back(key + "=", value);
 }
 

@@ -1,5 +1,6 @@
 // The player's statistics text checked before the scripts read it: every value the game cannot take is
-// damage and is mended into what the game writes; a profile from before the per-colour gem records has its
+// damage and is mended into what the game writes, a value the game reads as written is handed on in the
+// game's form without being called damage; a profile from before the per-colour gem records has its
 // totals carried over.
 
 #include "game/profile/ProfileText.h"
@@ -50,13 +51,13 @@ TEST(ProfileText, EachDamagedValueIsBroughtIntoWhatTheGameWrites)
         {"a count that is no number", "gems_1_1=nan", "gems_1_1=0"},
         {"a count of words", "saved_level=two", "saved_level=0"},
         {"a count with a fraction", "gem_blue_1_1=1.75", "gem_blue_1_1=1"},
-        {"a count with a line end of another system", "gems_1_1=2\r", "gems_1_1=2"},
-        {"a count in octal's form", "gems_1_1=010", "gems_1_1=10"},
         {"a win recorded as nan", "done_1_1=nan", "done_1_1=1"},
-        {"a win recorded past its range", "done_1_2=" + forty + "1", "done_1_2=1"},
+        {"a win recorded past its range", "done_1_1=" + forty + "1", "done_1_1=1"},
         {"a win recorded negative", "done_1_1=-1", "done_1_1=1"},
         {"a win recorded empty", "done_1_1=", "done_1_1=1"},
         {"a flag recorded as 0 in another form", "story_1_2=0.0", "story_1_2=0"},
+        {"a flag past 1", "story_1_2=2", "story_1_2=1"},
+        {"a count of more characters than the script reads", "gems_1_1=2" + std::string(31, ' '), "gems_1_1=2"},
         {"an unknown game mode", "game_mode=" + std::string(50, 'x'), ""},
         {"a value cut by a zero byte", std::string("gems_1_1=2\0trailing", 19), "gems_1_1=2"},
         {"a zero byte in a key", std::string("tuto\0rial_seen=1", 16), "tuto"},
@@ -71,6 +72,70 @@ TEST(ProfileText, EachDamagedValueIsBroughtIntoWhatTheGameWrites)
         const std::string expected = before + (c.read.empty() ? "" : c.read + "\n") + "done_1_2=0\n";
         EXPECT_EQ(profile.Text(), expected);
         // What was mended reads again as it is.
+        EXPECT_FALSE(ReadProfile(profile.Text()).IsDamaged());
+    }
+}
+
+TEST(ProfileText, WhatTheGameReadsAsWrittenIsNoDamageAndComesInTheGamesForm)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"leading zeros", "gems_1_1=007\ndone_1_1=01\n", "gems_1_1=7\ndone_1_1=1\n"},
+        // The script machine would read a leading zero as octal (8).
+        {"leading zeros before an 8", "gems_1_1=010\n", "gems_1_1=10\n"},
+        {"a plus sign", "gems_1_1=+5\ndone_1_1=+1\n", "gems_1_1=5\ndone_1_1=1\n"},
+        {"spaces around values", "gems_1_1= 5 \ndone_1_1=1\t\n", "gems_1_1=5\ndone_1_1=1\n"},
+        {"a flag recorded as 0 with a sign", "story_1_2=-0\n", "story_1_2=0\n"},
+        {"a carriage return at each line end", "game_mode=relax\r\ndone_1_1=1\r\ngems_1_1=2\r\n",
+         "game_mode=relax\ndone_1_1=1\ngems_1_1=2\n"},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "done_1_1=1\ngems_1_1=2\n",
+         "done_1_1=1\ngems_1_1=2\n"},
+        {"spaces around keys", "done_1_1 =1\n\tgems_1_1 = 2\n", "done_1_1=1\ngems_1_1=2\n"},
+        {"a spaced mode", "game_mode = hard \n", "game_mode=hard\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The level's colours are recorded: no total is carried over.
+        const std::string colours = "gem_green_1_1=1\n";
+        const ProfileText profile = ReadProfile(c.bytes + colours);
+        EXPECT_FALSE(profile.IsDamaged()) << (profile.IsDamaged() ? profile.Damage().front() : "");
+        EXPECT_EQ(profile.Text(), c.read + colours);
+    }
+    // A last line without its end keeps that form behind a byte-order mark.
+    EXPECT_EQ(ReadProfile("\xEF\xBB\xBF"
+                          "done_1_1=1")
+                  .Text(),
+              "done_1_1=1");
+}
+
+TEST(ProfileText, AKeyGivenTwiceIsKeptOnceAndASetFlagStaysSet)
+{
+    struct Case {
+        const char* what;
+        const char* bytes;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"a win, then the same key unset", "done_1_1=1\ngems_1_1=2\ndone_1_1=0\n", "done_1_1=1\ngems_1_1=2\n"},
+        {"a key unset, then the win", "done_1_1=0\ndone_1_1=1\n", "done_1_1=1\n"},
+        {"a win written twice", "done_1_1=1\ndone_1_1=1\n", "done_1_1=1\n"},
+        {"a flag unset twice", "story_1_2=0\nstory_1_2=0\n", "story_1_2=0\n"},
+        {"a win spelt two ways", "done_1_1 =1\ndone_1_1=0\n", "done_1_1=1\n"},
+        {"a count given twice: the last, as the script reads it", "saved_level=1\nsaved_level=2\n", "saved_level=2\n"},
+        {"a mode given twice", "game_mode=relax\ngame_mode=hard\n", "game_mode=hard\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProfileText profile = ReadProfile(std::string(c.bytes) + "gem_green_1_1=1\n");
+        EXPECT_TRUE(profile.IsDamaged());
+        EXPECT_EQ(profile.Damage().size(), 1u);
+        EXPECT_EQ(profile.Text(), std::string(c.read) + "gem_green_1_1=1\n");
         EXPECT_FALSE(ReadProfile(profile.Text()).IsDamaged());
     }
 }

@@ -10,6 +10,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/items/ILevelBoard.h"
 #include "game/items/NRes.h"
+#include "game/level/Game.h"
 #include "game/level/ILevelUi.h"
 #include "game/profile/ProfileManager.h"
 #include "script/bridge/NVm.h"
@@ -21,6 +22,8 @@
 #include "script/services/FSMScriptClass.h"
 #include "script/services/SignalsScriptClass.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Sexy {
@@ -28,6 +31,10 @@ namespace Sexy {
 using namespace tinypy;
 
 namespace {
+
+// The highest numbers of a level and of an episode that the loading thread's parameter can hold.
+constexpr int32_t kMaxLevelNumber = 99;
+constexpr int32_t kMaxEpisodeNumber = (INT32_MAX - kMaxLevelNumber) / 100;
 
 // Whether the registry holds the dialog under the name it was given when it was shown.
 bool IsRegisteredDialog(WidgetManager* widgets, const TPDialog* dialog)
@@ -319,6 +326,17 @@ bool DialogsMgr::OnThreadStart(int32_t episode, int32_t level, bool fromSave)
     // A second level built over the same global stock would corrupt the first.
     if (mThread || mAwaiting || (mApp && mApp->IsLevelGameOpen())) {
         EngineLog("DialogsMgr::OnThreadStart: refused, a level is loading or open");
+        return false;
+    }
+    // The thread's parameter names the level as episode*100+level, negated for a saved game: numbers it
+    // cannot hold (a saved game's damaged header) name no level, and are refused before any thread.
+    if (episode < 1 || episode > kMaxEpisodeNumber || level < 1 || level > kMaxLevelNumber) {
+        char reason[128];
+        std::snprintf(reason, sizeof reason, "%s names no level of the game (%d_%d)",
+                      fromSave ? "the saved game" : "the level asked for", episode, level);
+        EngineLog("DialogsMgr::OnThreadStart: refused, %s", reason);
+        mAwaiting = true;
+        mMsgs.SendMsg("level_loading_complete", "error", fromSave ? Game::RefusalTextId(reason) : "", nullptr);
         return false;
     }
     mAwaiting = false;

@@ -299,8 +299,8 @@ tp_obj MgrHasSavedGame(tp_machine* tp)
     int level = 0;
     std::string mode;
     if (!profiles || !profiles->ReadSaveHeader(episode, level, mode)) return tp_None;
-    // Continue starts the level the header names: a header naming none is no game to continue.
-    if (episode < 1 || level < 1) return tp_None;
+    // A header naming no level of the game is a damaged saved game: Continue shows it, and its load is
+    // refused as damaged.
     return MakeTpDict(tp, [&](const tp_obj& header) {
         tp_set(tp, header, tp_make_string("episode"), tp_number(episode));
         tp_set(tp, header, tp_make_string("level"), tp_number(level));

@@ -744,8 +744,10 @@ bool GameApp::OpenLevel(int32_t episode, int32_t level)
     // With them, the fonts of the in-level interface, which its first frame measures and draws.
     if (mResourceManager)
         mResourceManager->DecodeGroupAhead(std::u16string(group.begin(), group.end()), u"INGAME_INTERFACE");
-    const bool built = BuildLevelGame([episode, level](Game& game) {
+    mLevelLoadFailure.clear();
+    const bool built = BuildLevelGame([this, episode, level](Game& game) {
         if (game.PreStart(episode, level, 0, true)) return true;
+        mLevelLoadFailure = game.GetLoadFailureTextId();
         EngineLog("GameApp::OpenLevel: level %d-%d could not be prepared", episode, level);
         return false;
     });
@@ -841,7 +843,11 @@ void GameApp::DebugF9()
 void GameApp::TakeScreenshot()
 {
     SexyAppBase::TakeScreenshot();
-    if (!mLevelGame || !IsDebugMode()) return;
+    if (!IsDebugMode()) return;
+    if (!mLevelGame) {
+        if (WidgetManager* widgets = GetWidgetManager()) LogMenusView("screenshot", *widgets);
+        return;
+    }
     LogLevelView("screenshot", *mLevelGame);
     LogHudView("screenshot", *mLevelGame);
 }

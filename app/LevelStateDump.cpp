@@ -109,6 +109,14 @@ void LogHudView(const char* title, Game& game)
     EngineLog("<< HUD view ===");
 }
 
+void LogMenusView(const char* title, WidgetManager& widgets)
+{
+    EngineLogFlushHold hold;
+    EngineLog("=== Menus view (%s) >>", title);
+    for (const std::string& line : DescribeDialogsView(widgets)) EngineLog("%s", line.c_str());
+    EngineLog("<< Menus view ===");
+}
+
 void LogLevelView(const char* title, Game& game)
 {
     const yasper::ptr<LevelBoard> board = game.GetBoard();

@@ -14,13 +14,18 @@
 // saves, a loaded level one once its panels stand still (HudViewAfterLoad), F9 one at any time and F11 one
 // with each screenshot of a level. After the panels' lines come the open dialogs' (DialogsView.h): what the
 // player reads on the screen, the boxes over the level included.
+//
+// At the menus, with no level, a screenshot in debug mode writes the open dialogs' lines alone between
+// "=== Menus view (<title>) >>" and "<< Menus view ===".
 
 namespace Sexy {
 
 class Game;
+class WidgetManager;
 
 void LogLevelState(const char* title, Game& game);
 void LogHudView(const char* title, Game& game);
 void LogLevelView(const char* title, Game& game);
+void LogMenusView(const char* title, WidgetManager& widgets);
 
 }  // namespace Sexy

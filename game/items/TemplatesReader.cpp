@@ -93,6 +93,8 @@ bool TemplatesReader::LoadFolder(const AvString& folder)
     std::string description;
     if (!LoadXmlResource(path.c_str(), doc, pugi::parse_default, &description)) {
         EngineLog("TemplatesReader::Load : ERROR : cannot read '%s': %s", path.c_str(), description.c_str());
+        std::lock_guard<std::mutex> lock(mLock);
+        mUnreadFile = path;
         return false;
     }
 
@@ -112,9 +114,16 @@ bool TemplatesReader::LoadFolder(const AvString& folder)
     {
         std::lock_guard<std::mutex> lock(mLock);
         std::swap(mTemplates, loaded);
+        mUnreadFile.clear();
     }
     // The old templates are released here, outside the lock.
     return true;
+}
+
+std::string TemplatesReader::UnreadFile() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mUnreadFile;
 }
 
 yasper::ptr<ItemTemplate> TemplatesReader::Find(const std::string& name) const

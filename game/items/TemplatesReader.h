@@ -42,6 +42,8 @@ public:
     bool Load();
     // Reads the file of that game-mode folder.
     bool LoadFolder(const AvString& folder);
+    // The templates file the last load could not read; empty after a load that read its file.
+    std::string UnreadFile() const;
 
     // The template of the name trimmed of spaces and tabs; null when absent.
     yasper::ptr<ItemTemplate> GetTemplate(const std::string& name) const;
@@ -72,6 +74,7 @@ private:
     TemplateDict mTemplates;
     TemplateDict mBeforeLoad;
     bool mHasBeforeLoad = false;
+    std::string mUnreadFile;
 };
 
 }  // namespace Sexy

@@ -59,6 +59,8 @@ constexpr const char* kDamagedSave = "UI_SAVE_REFUSED_DAMAGED";
 // The level refusal's text id, and what comes before the file its reason names.
 constexpr const char* kLevelRefusal = "UI_SAVE_REFUSED_LEVEL";
 constexpr const char* kLevelFileMark = " cannot be read from ";
+// A level that could not be opened anew: the text id, then the file that could not be read.
+constexpr const char* kLevelNotLoaded = "UI_LEVEL_NOT_LOADED";
 
 }  // namespace
 
@@ -129,6 +131,7 @@ bool Game::PreStart(int32_t episode, int32_t level, int32_t sublevel, bool first
 {
     if (ShuttingDown()) return false;
     EngineLog("PRESTART >>");
+    mLoadFailureTextId.clear();
     mEpisode = episode;
     mLevel = level;
     EngineDebugLog("== 1 ==");
@@ -158,13 +161,20 @@ bool Game::PreStart(int32_t episode, int32_t level, int32_t sublevel, bool first
     // The folder comes from the player's profile: only one plain folder name reaches the path.
     const bool plain = IsPlainFolderName(folder);
     const std::string path = plain ? FormatLevelPath(folder, episode, level, sublevel) : std::string();
+    // The level's items are made from the templates: without their file the level is not read, and that
+    // file is the one named.
+    const yasper::ptr<TemplatesReader> templates = TemplatesReader::GetInstance();
+    std::string unread = templates.IsValid() ? templates->UnreadFile() : std::string();
     EngineLog("LevelsReader.Read >>>");
     LevelsReader reader;
-    const bool read = plain && reader.Read(mBoard.get(), episode, level, sublevel, AvString(path));
+    const bool read = plain && unread.empty() && reader.Read(mBoard.get(), episode, level, sublevel, AvString(path));
     EngineLog("LevelsReader.Read <<<");
     if (ShuttingDown()) return false;
     if (!read) {
-        EngineLog("Game::PreStart: the level file '%s' of location %d could not be read", path.c_str(), sublevel);
+        if (unread.empty()) unread = reader.UnreadFile().empty() ? path : reader.UnreadFile();
+        EngineLog("Game::PreStart: the level file '%s' of location %d could not be read", unread.c_str(), sublevel);
+        // The player is told which file, as the log says.
+        mLoadFailureTextId = std::string(kLevelNotLoaded) + " " + unread;
         return false;
     }
 
@@ -413,7 +423,9 @@ void Game::ReadSavedGame()
     SerializeContainer main;
     LoadRoom room(&table, &script, &main);
     AvArray<unsigned char> bytes;
-    if (!profiles || !profiles->ReadSave(bytes, room.Stream())) ThrowSerializeError("the saved game could not be read");
+    ProfileManager::SavedLevel header;
+    if (!profiles || !profiles->ReadSave(bytes, room.Stream(), &header))
+        ThrowSerializeError("the saved game could not be read");
     if (!HudRecordSerializer()) ThrowSerializeError("the interface cannot be loaded");
     SplitSavedGame(std::move(bytes), &table, &script, &main);
     main.LinkObjectTable(&table);
@@ -422,6 +434,10 @@ void Game::ReadSavedGame()
     // succeeded, and a failed one lets both go again.
     LevelBoard::SerializeBoardRecord(&main, &mBoard);
     if (!mBoard.IsValid()) ThrowSerializeError("the saved game holds no level board");
+    // The level choice shows the saved game, and Continue takes it up, by the level its header names.
+    if (header.episode != mBoard->episode || header.level != mBoard->level)
+        ThrowSerializeError("the saved game's header names level %d_%d, its board level %d_%d", header.episode,
+                            header.level, mBoard->episode, mBoard->level);
     // A close while the board was read stopped its script modules from loading (see PreStart).
     if (ShuttingDown()) ThrowSerializeError("the program is closing");
     LevelBoard& board = *mBoard;

@@ -64,8 +64,9 @@ public:
     void LoadStaticData();
     // Prepares a level (first start: new interface and board, bootstrap, start resources) or another
     // location of the open level (no first start) from its level file. False when the application is
-    // shutting down or the level file could not be read; a failed first start leaves the half-built
-    // game for the caller to tear down, a failed location read leaves the board where it is.
+    // shutting down or a level file could not be read (the level's settings, its map or the templates:
+    // GetLoadFailureTextId then names it); a failed first start leaves the half-built game for the
+    // caller to tear down, a failed location read leaves the board where it is.
     bool PreStart(int32_t episode, int32_t level, int32_t sublevel, bool firstStart) override;
     // Prepares a level from the current player's saved game (on the loading thread): tears down what the
     // game holds, loads the saved game and starts the board's clouds, ambience and interface. False
@@ -80,8 +81,8 @@ public:
     // input: a file that cannot be read, a block that does not fit or a serializer script error fails
     // the load (logged); everything read so far is let go and the game holds no board or interface.
     bool Load();
-    // Why the last Load failed, in the player's words: the id of its language string (empty after a
-    // load that succeeded), followed by a space and the file when the level's own settings file could not
+    // Why the last Load or PreStart failed, in the player's words: the id of its language string (empty
+    // after a load that succeeded), followed by a space and the file when a file of the level could not
     // be read. The log line gives the details.
     const std::string& GetLoadFailureTextId() const { return mLoadFailureTextId; }
     // The language string id of a refused saved game, from the reason its log line gives.

@@ -1,6 +1,8 @@
 #include "game/level/NComics.h"
 
 #include "engine/EngineLog.h"
+#include "framework/SexyAppBase.h"
+#include "framework/SexyProperties.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/GraphicsAutoState.h"
 #include "ui/IDialog.h"
@@ -58,7 +60,10 @@ void NComics::SetComics(const std::string& name)
 {
     comicsName = name;
     if (!name.empty() && ComicsXml::IsPlainName(name)) {
-        comics->Load(name);
+        if (!comics->Load(name)) {
+            SkipUnreadable(name);
+            return;
+        }
         active = true;
         finished = false;
         complete = false;
@@ -68,6 +73,23 @@ void NComics::SetComics(const std::string& name)
     }
     switching = false;
     elapsed = 0;
+}
+
+// A story is not told with a page missing: the player reads why in a box, and the story ends.
+void NComics::SkipUnreadable(const std::string& name)
+{
+    const std::string file = name + ".xml";
+    EngineLog("comics: the story file 'res/xml/comics/%s' could not be read; the story is skipped", file.c_str());
+    StopAll();
+    skipped = true;
+    switching = false;
+    elapsed = 0;
+    SexyAppBase* app = SexyAppBase::Current();
+    if (!app) return;
+    SexyProperties* strings = app->GetLanguageStrings();
+    const std::u16string text =
+        strings ? strings->GetString(u"UI_STORY_SKIPPED", u"UI_STORY_SKIPPED") : std::u16string(u"UI_STORY_SKIPPED");
+    app->ShowMessageBox(text + u" " + std::u16string(file.begin(), file.end()), u"Message");
 }
 
 void NComics::PlayBlock(const char* block)
@@ -95,6 +117,11 @@ void NComics::SwitchToNext()
 
 void NComics::Update()
 {
+    if (skipped) {
+        skipped = false;
+        SendEvent("comics_complete");
+        return;
+    }
     if (!mVisible || !active || inert) return;
     Widget::Update();
     animation->Update(kStep);
@@ -120,7 +147,10 @@ void NComics::OnEffectComplete(std::string, std::string, std::string action)
     if (!next.empty()) {
         if (ComicsXml::IsPlainName(next)) {
             comics = std::make_shared<ComicsXml>();
-            comics->Load(next);
+            if (!comics->Load(next)) {
+                SkipUnreadable(next);
+                return;
+            }
             comicsName = next;
             elapsed = 0;
             active = true;

@@ -35,7 +35,9 @@ public:
     NComics(IDialog* owner, const yasper::ptr<XmlControl>& description);
     ~NComics() override;
 
-    // Plays the comics of that name from its start; an empty name stops everything.
+    // Plays the comics of that name from its start; an empty name stops everything. A story page whose
+    // file cannot be read skips the story: the player is told in a box naming the file, and the next
+    // step reports "comics_complete".
     void SetComics(const std::string& name);
     // Ends the current comics: fades to the next one, or reports "comics_complete" for the last.
     void SwitchToNext();
@@ -64,6 +66,7 @@ private:
     void SendEvent(const char* parameter);
     // Nothing to show: not active, finished, complete.
     void StopAll();
+    void SkipUnreadable(const std::string& name);
 
     IDialog* owner;
     std::string comicsName;
@@ -75,6 +78,8 @@ private:
     bool active = false;
     bool inert = false;
     bool waitsForPlayer = false;
+    // A story skipped for a page that cannot be read, whose end the next step reports.
+    bool skipped = false;
     int32_t fadeTime = 0;
     std::unique_ptr<XmlEffect> animation;
 };

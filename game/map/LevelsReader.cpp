@@ -99,7 +99,9 @@ bool LevelsReader::Read(ILevelBoard* board, int32_t first, int32_t second, int32
                         const AvString& mapPath)
 {
     std::string path;
+    mUnreadFile.clear();
     if (!SettingsPathOf(first, second, locationIndex, &path)) return false;
+    mUnreadFile = path;
     {
         pugi::xml_document settings;
         if (!LoadLevelFile(path, settings)) return false;
@@ -124,7 +126,9 @@ bool LevelsReader::Read(ILevelBoard* board, int32_t first, int32_t second, int32
         }
         EngineLog("---");
     }
+    mUnreadFile = mapPath.c_str();
     if (!ReadMapFile(board, mapPath)) return false;
+    mUnreadFile.clear();
     return !ShuttingDown();
 }
 

@@ -41,6 +41,9 @@ public:
     // Reads the settings file of the level (first, second) and location, then the map file at mapPath.
     // True when both were read and the application is not shutting down.
     bool Read(ILevelBoard* board, int32_t first, int32_t second, int32_t locationIndex, const AvString& mapPath);
+    // The file a Read that failed was reading (its settings file or its map file); empty after a Read
+    // that succeeded, or one that failed before it named a file.
+    const std::string& UnreadFile() const { return mUnreadFile; }
 
     // "res/xml/<folder>/level_settings<first>_<second>.xml", with "_<location>" before ".xml" for a
     // location other than the main one (0).
@@ -86,6 +89,8 @@ public:
 
 private:
     bool ReadMapFile(ILevelBoard* board, const AvString& mapPath);
+
+    std::string mUnreadFile;
 };
 
 }  // namespace Sexy

@@ -631,7 +631,7 @@ std::string ProfileManager::GetSaveModeName()
     return kModeNames[0];
 }
 
-bool ProfileManager::ReadSave(AvArray<unsigned char>& stream, AvArray<unsigned char>* room)
+bool ProfileManager::ReadSave(AvArray<unsigned char>& stream, AvArray<unsigned char>* room, SavedLevel* header)
 {
     const std::u16string path = GetSaveFileName();
     if (path.empty()) return false;
@@ -643,6 +643,12 @@ bool ProfileManager::ReadSave(AvArray<unsigned char>& stream, AvArray<unsigned c
     }
     uint32_t storedLength = 0;
     std::memcpy(&storedLength, file.bytes.get() + 12, sizeof storedLength);
+    if (header) {
+        uint32_t stored[2] = {0, 0};
+        std::memcpy(stored, file.bytes.get() + 4, sizeof stored);
+        header->episode = static_cast<int32_t>(KMiscTools::fromLittleEndian32(stored[0]));
+        header->level = static_cast<int32_t>(KMiscTools::fromLittleEndian32(stored[1]));
+    }
     const int32_t length = static_cast<int32_t>(KMiscTools::fromLittleEndian32(storedLength));
     if (length < 0 || static_cast<uint32_t>(length) > KMiscTools::kMaxDecompressedSize) {
         EngineLog("ProfileManager::ReadSave the saved game claims a stream of %d bytes", length);

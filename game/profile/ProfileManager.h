@@ -98,9 +98,15 @@ public:
     // could not be, or it is one that could not be read and is not written over); true without a
     // current player's script object, which has no statistics to write.
     bool WriteSavedLevel(int episode, int level);
+    // The level a saved game's header names.
+    struct SavedLevel {
+        int episode = 0;
+        int level = 0;
+    };
     // With a room, the body decompresses into the room's memory (already touched, when a save or load
-    // left it there) and the stream's earlier array becomes the room.
-    bool ReadSave(AvArray<unsigned char>& stream, AvArray<unsigned char>* room = nullptr);
+    // left it there) and the stream's earlier array becomes the room. With a header, it gets the level the
+    // header names.
+    bool ReadSave(AvArray<unsigned char>& stream, AvArray<unsigned char>* room = nullptr, SavedLevel* header = nullptr);
     bool ReadSaveHeader(int& episode, int& level, std::string& modeName);
     // The game mode's name as WriteSave stores it for the current player ("normal" for a mode it does
     // not know).

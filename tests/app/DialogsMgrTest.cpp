@@ -260,6 +260,38 @@ TEST_F(DialogsMgrTest, AFailedBuildOrThreadIsReportedToTheScript)
     EXPECT_FALSE(manager->IsLoadingLevel());
 }
 
+TEST_F(DialogsMgrTest, ANumberNoLevelCanHaveIsRefusedWithoutAThread)
+{
+    std::atomic<int32_t> builds{0};
+    manager->SetLevelBuilder([&](int32_t) {
+        ++builds;
+        return true;
+    });
+    // A saved game's header names the level Continue asks for: one naming none is a damaged save.
+    const struct {
+        int32_t episode;
+        int32_t level;
+    } numbers[] = {{0, 1}, {1, 0}, {-1, 1}, {1, 100}, {21474836, 1}, {INT32_MAX, INT32_MAX}, {INT32_MIN, 1}};
+    std::string expected;
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(std::to_string(n.episode) + "_" + std::to_string(n.level));
+        for (const bool fromSave : {true, false}) {
+            EXPECT_FALSE(manager->OnThreadStart(n.episode, n.level, fromSave));
+            EXPECT_FALSE(manager->IsLoadingLevel());
+            manager->Update(10);
+            expected +=
+                fromSave ? "level_loading_complete:error:UI_SAVE_REFUSED_DAMAGED," : "level_loading_complete:error:,";
+            EXPECT_EQ(Log(), expected);
+        }
+    }
+    EXPECT_EQ(builds.load(), 0);
+    // The highest numbers the thread's parameter holds still start a thread.
+    ASSERT_TRUE(manager->OnThreadStart(21474835, 99, true));
+    WaitForHandBack();
+    manager->Update(10);
+    EXPECT_EQ(builds.load(), 1);
+}
+
 TEST_F(DialogsMgrTest, ScriptCallsOfTheManager)
 {
     manager->SendMsg("switch_to_build_mode", "x", "", nullptr);

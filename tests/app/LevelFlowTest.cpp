@@ -15,6 +15,7 @@
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/items/ILevelBoard.h"
+#include "game/items/TemplatesReader.h"
 #include "game/level/Game.h"
 #include "game/level/IGameHud.h"
 #include "game/level/ILevelUi.h"
@@ -416,6 +417,29 @@ TEST_F(LevelFlowTest, AnUnreadableLevelFileGoesBackToTheMenuAndTheNextLoadWorks)
 
     fixture->Write("level1_1.xml", map);
     OpenAndStart();
+}
+
+// The level's settings, its map and the templates its items are made from: the one that cannot be read is
+// named to the player (after the text id of the main menu's line) and in the log.
+TEST_F(LevelFlowTest, ALevelFileThatCannotBeReadIsNamedToThePlayer)
+{
+    const std::string folder = "res/xml/" + fixture->Mode() + "/";
+    for (const char* file : {"level_settings1_1.xml", "level1_1.xml", "templates.xml"}) {
+        SCOPED_TRACE(file);
+        const std::string text = enginetest::readText(folder + file);
+        fixture->Write(file, "<root><level");
+        // The templates are read at the first level's start.
+        TemplatesReader::ReleaseInstance();
+        EXPECT_FALSE(app->OpenLevel(1, 1));
+        EXPECT_EQ(app->GetLevelGameObject(), nullptr);
+        EXPECT_EQ(app->TakeLevelLoadFailure(), "UI_LEVEL_NOT_LOADED " + folder + file);
+        EXPECT_TRUE(
+            mLog.contains("Game::PreStart: the level file '" + folder + file + "' of location 0 could not be read"));
+        fixture->Write(file, text);
+        TemplatesReader::ReleaseInstance();
+    }
+    OpenAndStart();
+    EXPECT_EQ(app->TakeLevelLoadFailure(), "");
 }
 
 TEST_F(LevelFlowTest, WithoutAnInLevelInterfaceNoLevelOpens)

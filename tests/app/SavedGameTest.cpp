@@ -555,6 +555,29 @@ TEST_F(SavedGameTest, DamagedSavedGamesFailTheLoadAndLeaveThePlayersFilesAlone)
     EXPECT_EQ(ReadFile(savePath), goodFile);
 }
 
+TEST_F(SavedGameTest, AHeaderNamingAnotherLevelThanItsBoardIsADamagedSave)
+{
+    const Blocks good = SaveAndStop();
+    ASSERT_FALSE(HasFailure());
+    // The board is level 1_1's.
+    const struct {
+        int episode;
+        int level;
+    } headers[] = {{1, 2}, {2, 1}, {0, 1}, {1, 0}, {-1, 1}, {16777217, 1}, {1, INT32_MIN}};
+    for (const auto& header : headers) {
+        SCOPED_TRACE(std::to_string(header.episode) + "_" + std::to_string(header.level));
+        ASSERT_TRUE(profiles.WriteSave(AvArray<unsigned char>(good.bytes), header.episode, header.level));
+        EXPECT_FALSE(app->LoadSavedGame());
+        EXPECT_EQ(app->GetLevelGameObject(), nullptr);
+        EXPECT_TRUE(mLog.contains("=== Load failed: the saved game's header names level " +
+                                  std::to_string(header.episode) + "_" + std::to_string(header.level) +
+                                  ", its board level 1_1"));
+        EXPECT_EQ(app->TakeLevelLoadFailure(), "UI_SAVE_REFUSED_DAMAGED");
+    }
+    ASSERT_TRUE(profiles.WriteSave(AvArray<unsigned char>(good.bytes), 1, 1));
+    EXPECT_TRUE(app->LoadSavedGame());
+}
+
 // Bytes inserted at the end of block i (0 table, 1 script stream, 2 main stream), its length grown to
 // hold them.
 Bytes WithTrailingBytes(const Blocks& blocks, int i, size_t count)

@@ -316,7 +316,8 @@ def codes_spell(codes, text):
 
 # The languages by their own names; a press switches to that one at once (the application steps through its
 # list until the chosen one is loaded) and keeps it in the settings, whatever dialog opened the list. A choice
-# the settings could not keep holds for this run: the line under the buttons says so, and the dialog stays.
+# the settings could not keep holds for this run: the line under the buttons says so, and the dialog stays. A
+# language whose strings cannot be read leaves the one in use, and the line says so too.
 class LanguageDlg(GenericDlg):
     def on_added(self):
         self.show_current()
@@ -339,6 +340,12 @@ class LanguageDlg(GenericDlg):
         while steps < len(LANGUAGES) and not self.in_use(language):
             tools.SwitchLanguage()
             steps = steps + 1
+        # A language whose file cannot be read is never in use: the steps came round to the one before, and
+        # the line under the buttons says so.
+        if not self.in_use(language):
+            trace('Language not loaded: ' + language[1])
+            self.SetText('current', [['text', 'UI_LANGUAGE_NOT_LOADED']])
+            return
         trace('Language chosen: ' + language[1])
         answer = tools.SaveSettings()
         if answer != 1:

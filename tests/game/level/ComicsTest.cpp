@@ -332,6 +332,35 @@ TEST_F(ComicsTest, RefusedAndEmptyNamesShowNothing)
     EXPECT_TRUE(dialog->events.empty());
 }
 
+// A story is not told with a page missing: its first page or a later one that cannot be read ends the
+// story at the next step, and the log names the file.
+TEST_F(ComicsTest, AStoryWithAPageThatCannotBeReadIsSkipped)
+{
+    Install("res/xml/comics/next_missing.xml", "<comics time_ms=\"600\" next=\"missing\"/>");
+    const struct {
+        const char* first;
+        const char* unread;
+        int steps;
+    } cases[] = {{"malformed", "malformed", 1}, {"missing", "missing", 1}, {"next_missing", "missing", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        auto dialog = MakeDialog();
+        NComics* comics = dialog->Comics();
+        comics->SetComics(c.first);
+        if (std::string(c.first) == "next_missing") {
+            EXPECT_TRUE(comics->IsActive());
+            comics->SwitchToNext();
+        }
+        Steps(comics, c.steps);
+        EXPECT_FALSE(comics->IsActive());
+        EXPECT_EQ(dialog->events, (std::vector<std::string>{"comics_event:comics_complete"}));
+        EXPECT_TRUE(log.contains(std::string("comics: the story file 'res/xml/comics/") + c.unread +
+                                 ".xml' could not be read; the story is skipped"));
+        Steps(comics, 10);
+        EXPECT_EQ(dialog->events.size(), 1u) << "the end is reported once";
+    }
+}
+
 // Without the animation "comics" the control stays inert: nothing runs and nothing ends the program.
 TEST_F(ComicsTest, MissingAnimationLeavesTheControlInert)
 {

@@ -16,7 +16,8 @@
 #       level's gem total only (carried into the next level), and damaged beside a hundred damaged copies
 #       (said on screen, not written over); the saved game won while the statistics cannot be written
 #       (the end-of-level dialog says so, and the saved game stays); the view saved billions of pixels off
-#       the map (it comes back to the map).
+#       the map (it comes back to the map); the header naming an episode no level has, or a level past the
+#       episode's (refused as damaged, the main menu says so).
 #   run_hostile_input.sh files <program> <input folder> <home>
 #       Damaged player files and settings at start-up: a player name holding a bar, zero-filled and
 #       overlong player lists, the list as a named pipe, settings.xml as a folder, a named pipe or cut
@@ -24,7 +25,9 @@
 #       disk; the damaged player list, statistics and settings met beside earlier damaged copies (kept
 #       under the next name); a new player refused beside a damaged list and a hundred copies of it, the
 #       players dialog saying why; the options saved on a full disk; the globals file cut short (the program
-#       stops with a failure status).
+#       stops with a failure status); the statistics with a key given twice (damage: the win stays, said in
+#       a box), or with a byte-order mark, a spaced key, Windows line ends with the relaxed mode, values in
+#       another form than the game writes (no damage: read as they are, the level choice shows the win).
 #   run_hostile_input.sh archive <program> <input folder> <home>
 #       The game's archive damaged in a dozen ways, alone beside the program: each start-up stops with
 #       the archive named in the fatal box and a failure status.
@@ -33,7 +36,8 @@
 #       whole: a member's stored bytes flipped in the middle, or one member's name in the directory. A
 #       piece of music the game goes on without, its damage said once in the log; a picture, a script,
 #       the dialogs or the texts (the English strings, the list of languages) stop the program, the archive and the member named in the fatal box, with a failure
-#       status.
+#       status; the first level's story (skipped, a box naming its file), its settings (the main menu
+#       names them) and the Russian strings (the list of languages says that language cannot be loaded).
 #
 # The cases run two at a time.
 set -euo pipefail
@@ -147,9 +151,17 @@ run_all() {
 saves_checks() {
   local data entry
   for entry in older_layout:UI_SAVE_REFUSED_OLDER board_body_garbled:UI_SAVE_REFUSED_DAMAGED \
-    settings_cut_continued:UI_SAVE_REFUSED_LEVEL; do
+    settings_cut_continued:UI_SAVE_REFUSED_LEVEL header_episode_far:UI_SAVE_REFUSED_DAMAGED \
+    header_level_past:UI_SAVE_REFUSED_DAMAGED; do
     grep -q -F "Main menu: ${entry#*:}" "$home/${entry%%:*}/xdg/Harrowind/log.txt" ||
       fail "${entry%%:*}: the main menu did not say ${entry#*:}"
+  done
+  # A header naming no level of the saved game: the main menu's line said the saved game is damaged, as the
+  # screenshot's record read it.
+  for entry in header_episode_far header_level_past; do
+    screen_after "$home/$entry/xdg/Harrowind/log.txt" ">>> TitleScreenIsFinished COMPLETE <<<" |
+      grep -q -F "dialog MainMenu text welcome \"$(ui_string en UI_SAVE_REFUSED_DAMAGED)\"" ||
+      fail "$entry: the main menu did not show that the saved game is damaged"
   done
   data=$home/profile_folder_at_save/xdg/Harrowind
   grep -q -F "=== Save completed" "$data/log.txt" && fail "profile_folder_at_save: the save said it completed"
@@ -370,6 +382,14 @@ PY
   done
   prepare headquarters_keyed_unit "$home/streams/headquarters_keyed_unit.bin"
   prepare view_far_off_the_map "$home/streams/view_far_off_the_map.bin"
+  # The saved game's header naming an episode no level can have (a flipped high byte), and a level past the
+  # episode's: the stream as it was saved.
+  prepare header_episode_far
+  "$savetool" pack "$home/stream.bin" "$home/header_episode_far/xdg/Harrowind/save_TESTER.dat" "$save_mode" \
+    16777217 "$level"
+  prepare header_level_past
+  "$savetool" pack "$home/stream.bin" "$home/header_level_past/xdg/Harrowind/save_TESTER.dat" "$save_mode" \
+    "$episode" 9
   # The player's statistics far too long beside the saved game: set aside, and the saved game continued.
   prepare profile_oversized_continued
   python3 -c "
@@ -440,6 +460,8 @@ PY
     "profile_oversized_continued|$program|hostile_continue_loads.input|=== Load completed ===|"
     "profile_folder_at_save|$program|hostile_save_refused.input|=== Save failed: the player's statistics could not be written|"
     "view_far_off_the_map|$program|hostile_view_far_off.input|=== Load completed ===|"
+    "header_episode_far|$program|hostile_continue_refused.input|OnThreadStart: refused, the saved game names no level of the game (16777217_$level)|unchanged"
+    "header_level_past|$program|hostile_continue_refused.input|=== Load failed: the saved game's header names level ${episode}_9, its board level ${episode}_$level|unchanged"
   )
   run_all
   saves_checks
@@ -548,6 +570,34 @@ damaged_copies_checks() {
   [ -f "${shots[0]}" ] || fail "settings_full_disk: no screenshot of the Options dialog"
 }
 
+# The stored player's statistics that show level 1_1 won: the level choice showed level 1_2 open, as the
+# screenshot's record read it; a key given twice was said once in a box and kept whole beside the file,
+# whose win stays; what the game reads as written was no damage: no box, no copy, the file as it was; the
+# relaxed mode stayed the player's (the timed level's row says its limit is off).
+profile_text_checks() {
+  local name data
+  for name in profile_key_twice profile_byte_order_mark profile_spaced_key profile_line_ends_relax \
+    profile_read_as_written; do
+    data=$home/$name/xdg/Harrowind
+    screen_after "$data/log.txt" ">>> TitleScreenIsFinished COMPLETE <<<" > "$home/$name.record"
+    grep -q -F "dialog LevelChoiceDlg list levels" "$home/$name.record" || fail "$name: no level choice on screen"
+    ! grep -F "dialog LevelChoiceDlg list levels" "$home/$name.record" | grep -q -F "$(ui_string en UI_LEVEL_LOCKED)" ||
+      fail "$name: the level choice shows a level locked: the win was lost"
+    if [ "$name" = profile_key_twice ]; then
+      [ "$(grep -c -F "Message box: Message: The player's progress file profile_ANNA.dat was damaged. It was kept as profile_ANNA.dat.damaged" "$data/log.txt")" -eq 1 ] ||
+        fail "$name: the damage was not said once in a box"
+      cmp -s "$home/$name.bytes" "$data/profile_ANNA.dat.damaged" || fail "$name: the statistics were not kept aside"
+      grep -q -x -F "done_1_1=1" "$data/profile_ANNA.dat" || fail "$name: the profile lost the win"
+      ! grep -q -F "done_1_1=0" "$data/profile_ANNA.dat" || fail "$name: the profile keeps the win unset"
+    else
+      ! grep -q -F "Message box: Message: The player's progress" "$data/log.txt" || fail "$name: taken as damage"
+      [ ! -e "$data/profile_ANNA.dat.damaged" ] || fail "$name: kept as damage"
+    fi
+  done
+  grep -q -F "$(ui_string en UI_RELAX_SHORT)" "$home/profile_line_ends_relax.record" ||
+    fail "profile_line_ends_relax: the relaxed mode was lost"
+}
+
 if [ "$mode" = members ]; then
   archive=$(dirname "$program")/game.rfa
   [ -f "$archive" ] || fail "no archive $archive"
@@ -583,6 +633,9 @@ flipped = {
     'cave_picture': 'res/images/levels/bg_1_2_1.jpg',
     'strings_en': 'res/xml/strings_en.xml',
     'languages': 'res/xml/languages.xml',
+    'story': 'res/xml/comics/intro1.xml',
+    'level_settings': 'res/xml/campaign/level_settings1_1.xml',
+    'strings_ru': 'res/xml/strings_ru.xml',
 }
 for case, name in flipped.items():
     info = member(name)
@@ -617,6 +670,8 @@ PY
   }
   stored_anna level_picture
   stored_anna cave_picture done_1_1
+  stored_anna story
+  stored_anna level_settings
   damaged() { echo "The game's archive \"game.rfa\" is damaged and cannot be read ('$1' is unreadable ("; }
   unreadable() { echo "Resource: '$1' in archive 'game.rfa' is unreadable ("; }
   for folder in "$home"/members/*; do
@@ -634,6 +689,9 @@ PY
     "languages|$home/members/languages/harrowind|hostile_menu.input|$(damaged res/xml/languages.xml)||1"
     "level_picture|$home/members/level_picture/harrowind|hostile_level.input|$(damaged res/images/levels/bg_1_1.jpg)||1"
     "cave_picture|$home/members/cave_picture/harrowind|hostile_level.input|$(damaged res/images/levels/bg_1_2_1.jpg)||1"
+    "story|$home/members/story/harrowind|hostile_level_closed.input|comics: the story file 'res/xml/comics/intro1.xml' could not be read; the story is skipped|"
+    "level_settings|$home/members/level_settings/harrowind|hostile_level_refused.input|Game::PreStart: the level file 'res/xml/campaign/level_settings1_1.xml' of location 0 could not be read|"
+    "strings_ru|$home/members/strings_ru/harrowind|hostile_language.input|Language not loaded: ru|"
   )
   run_all
   # The music's damage is said once, and that the game goes on without it; nothing asks for the missing
@@ -648,6 +706,19 @@ PY
       fail "$name: the missing music asked for $(grep -c "No sound instance" "$log") times"
     ! grep -q "FATAL ERROR" "$log" || fail "$name: a fatal box: $(grep -A1 "FATAL ERROR" "$log" | head -3)"
   done
+  # The story was skipped with a box naming its file, said once, and the level came; the level whose settings
+  # cannot be read named them on the main menu's line; the language that cannot be loaded was said in the
+  # list of languages, which stayed in the language in use. Each as the screen showed it.
+  [ "$(grep -c -F "Message box: Message: $(ui_string en UI_STORY_SKIPPED) intro1.xml" \
+    "$home/story/xdg/Harrowind/log.txt")" -eq 1 ] || fail "story: the skipped story was not said once in a box"
+  screen_after "$home/level_settings/xdg/Harrowind/log.txt" ">>> TitleScreenIsFinished COMPLETE <<<" |
+    grep -q -F "dialog MainMenu text welcome \"$(ui_string en UI_SAVE_REFUSED_FILE) level_settings1_1.xml\"" ||
+    fail "level_settings: the main menu did not name the level's settings file"
+  screen_after "$home/strings_ru/xdg/Harrowind/log.txt" ">>> TitleScreenIsFinished COMPLETE <<<" > "$home/strings_ru.record"
+  grep -q -F "dialog LanguageDlg text current \"$(ui_string en UI_LANGUAGE_NOT_LOADED)\"" "$home/strings_ru.record" ||
+    fail "strings_ru: the list of languages did not say that the language could not be loaded"
+  python3 "$inputs/language_text.py" old "$inputs/../../data/res/xml" ru en < "$home/strings_ru.record" > /dev/null ||
+    fail "strings_ru: a Russian text on the screen"
   echo "hostile members passed"
   exit 0
 fi
@@ -742,6 +813,20 @@ for number in $(seq 1 100); do
 done
 folder=$(stored_player settings_full_disk)
 ln -s /dev/full "$folder/settings.xml.tmp"
+# The stored player's statistics as an editor or another system may leave them, each showing level 1_1
+# won: the win given again as not won further down; a byte-order mark before the first line; a space before
+# a key's '='; Windows line ends with the relaxed mode; values the game reads as written (leading zeros, a
+# plus sign, spaces and a carriage return).
+profile_text() {
+  folder=$(stored_player "$1")
+  printf "$2" > "$folder/profile_ANNA.dat"
+  cp "$folder/profile_ANNA.dat" "$home/$1.bytes"
+}
+profile_text profile_key_twice 'done_1_1=1\ntutorial_seen=1\ndone_1_1=0\n'
+profile_text profile_byte_order_mark '\xef\xbb\xbfdone_1_1=1\ntutorial_seen=1\n'
+profile_text profile_spaced_key 'tutorial_seen=1\ndone_1_1 =1\n'
+profile_text profile_line_ends_relax 'game_mode=relax\r\ndone_1_1=1\r\ntutorial_seen=1\r\n'
+profile_text profile_read_as_written 'done_1_1=01\ntutorial_seen=+1\ngem_green_1_1= 1 \ngem_blue_1_1=007\r\n'
 globals=$(wc -c < "$(dirname "$program")/res/xml/globals.xml")
 cut=$(plain_program globals_cut xml/globals.xml $((globals / 2)))
 cases=(
@@ -765,9 +850,15 @@ cases=(
   # its note is read from the line the dialog writes as it sets the note's text.
   "users_not_kept|$program|hostile_new_player_refused.input|Players dialog note: UI_PLAYER_LIST_NOT_KEPT|"
   "settings_full_disk|$program|hostile_options_full.input|settings.xml\" could not be written (no room left on the disk); the options changed are not kept.|"
+  "profile_key_twice|$program|hostile_level_choice.input|profile_ANNA.dat holds a damaged value: 'done_1_1' read as 1 (the key is given twice)|"
+  "profile_byte_order_mark|$program|hostile_level_choice.input|>>> TitleScreenIsFinished COMPLETE <<<|"
+  "profile_spaced_key|$program|hostile_level_choice.input|>>> TitleScreenIsFinished COMPLETE <<<|"
+  "profile_line_ends_relax|$program|hostile_level_choice.input|>>> TitleScreenIsFinished COMPLETE <<<|"
+  "profile_read_as_written|$program|hostile_level_choice.input|>>> TitleScreenIsFinished COMPLETE <<<|"
 )
 run_all
 damaged_copies_checks
+profile_text_checks
 # The unreadable files are where they were, as they were; the oversized statistics kept aside whole.
 for name in profile_pipe settings_pipe; do
   find "$home/$name/xdg/Harrowind" -type p | grep -q . || fail "$name: the named pipe was written over"

@@ -59,6 +59,7 @@ void NComics::StopAll()
 void NComics::SetComics(const std::string& name)
 {
     comicsName = name;
+    skipped = false;
     if (!name.empty() && ComicsXml::IsPlainName(name)) {
         if (!comics->Load(name)) {
             SkipUnreadable(name);

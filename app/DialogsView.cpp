@@ -1,5 +1,6 @@
 #include "app/DialogsView.h"
 
+#include "app/ListRows.h"
 #include "app/TPDialog.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Dialog.h"
@@ -50,8 +51,11 @@ void AddControlLine(Widget& control, const std::string& head, const std::string&
     } else if (auto* list = dynamic_cast<ListWidget*>(&control)) {
         for (size_t row = 0; row < list->mRows.size(); ++row) {
             if (!list->mRows[row].IsValid()) continue;
-            lines.push_back(head + "list " + name + " " + std::to_string(row) + " " +
-                            QuotedText(list->mRows[row]->GetText()));
+            std::u16string shown = list->mRows[row]->GetText();
+            // A level's row draws its title over its second line (won, opened by which level, its time).
+            if (auto* level = dynamic_cast<ListLevelItem*>(list->mRows[row].get()))
+                shown = level->GetText2() + u"\n" + level->mSecond;
+            lines.push_back(head + "list " + name + " " + std::to_string(row) + " " + QuotedText(shown));
         }
     }
 }

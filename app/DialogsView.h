@@ -10,6 +10,7 @@
 //   dialog IngameMenu button BtnQuit "Quit"
 //   dialog ShopDlg text price_farm " Needs water: a well first."
 //   dialog ShopDlg list shop_new 0 "Sawmill"
+//   dialog LevelChoiceDlg list levels 1 "Lantern Hollow\nOpens after Windbreak"
 //   dialog ShopDlg tip "Farm\n..."
 //
 // A line break in a text is written as backslash and "n", as the language strings write it.

@@ -580,7 +580,8 @@ profile_text_checks() {
     profile_read_as_written; do
     data=$home/$name/xdg/Harrowind
     screen_after "$data/log.txt" ">>> TitleScreenIsFinished COMPLETE <<<" > "$home/$name.record"
-    grep -q -F "dialog LevelChoiceDlg list levels" "$home/$name.record" || fail "$name: no level choice on screen"
+    grep -F "dialog LevelChoiceDlg list levels" "$home/$name.record" | grep -q -F "$(ui_string en LVL_1_2)" ||
+      fail "$name: no level rows on screen"
     ! grep -F "dialog LevelChoiceDlg list levels" "$home/$name.record" | grep -q -F "$(ui_string en UI_LEVEL_LOCKED)" ||
       fail "$name: the level choice shows a level locked: the win was lost"
     if [ "$name" = profile_key_twice ]; then

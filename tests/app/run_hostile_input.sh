@@ -75,11 +75,12 @@ plain_program() {
   echo "$folder/harrowind"
 }
 
-# The checksums of the player's files in a data folder (the log, screenshots and settings aside). The
+# The checksums of the player's files in a data folder (the log, screenshots, settings and the debug mode's
+# count of script calls aside). The
 # scripts write a player's statistics back in their dictionary's order: those are compared line by line.
 player_files() {
   local file
-  (cd "$1" && find . -type f ! -name log.txt ! -name settings.xml ! -path "./_screenshots/*" | sort |
+  (cd "$1" && find . -type f ! -name log.txt ! -name settings.xml ! -name script_calls.txt ! -path "./_screenshots/*" | sort |
     while read -r file; do
       case $file in
         ./profile_*) echo "$(sort "$file" | sha256sum | cut -d' ' -f1)  $file (lines)" ;;
@@ -386,7 +387,7 @@ PY
   # episode's: the stream as it was saved.
   prepare header_episode_far
   "$savetool" pack "$home/stream.bin" "$home/header_episode_far/xdg/Harrowind/save_TESTER.dat" "$save_mode" \
-    16777217 "$level"
+    2130706433 "$level"
   prepare header_level_past
   "$savetool" pack "$home/stream.bin" "$home/header_level_past/xdg/Harrowind/save_TESTER.dat" "$save_mode" \
     "$episode" 9
@@ -460,7 +461,7 @@ PY
     "profile_oversized_continued|$program|hostile_continue_loads.input|=== Load completed ===|"
     "profile_folder_at_save|$program|hostile_save_refused.input|=== Save failed: the player's statistics could not be written|"
     "view_far_off_the_map|$program|hostile_view_far_off.input|=== Load completed ===|"
-    "header_episode_far|$program|hostile_continue_refused.input|OnThreadStart: refused, the saved game names no level of the game (16777217_$level)|unchanged"
+    "header_episode_far|$program|hostile_continue_refused.input|OnThreadStart: refused, the saved game names no level of the game (2130706433_$level)|unchanged"
     "header_level_past|$program|hostile_continue_refused.input|=== Load failed: the saved game's header names level ${episode}_9, its board level ${episode}_$level|unchanged"
   )
   run_all

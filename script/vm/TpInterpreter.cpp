@@ -232,7 +232,7 @@ bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const t
     const tp_site* site = tp_site_of(tp->sites, pos);
     const int32_t n = tp_site_check_own(site, d, key);
     if (n >= 0) {
-        _tp_dict_value(d, n) = value;
+        _tp_dict_set_value(d, n, value);
     } else if (!d->layout || site->level != 0 || !_tp_dict_layout_add_at(tp, d, site->slot, key, value)) {
         return false;
     }
@@ -600,7 +600,7 @@ L_STRING : {
             tp_site_remember_at(site, pos, globals, code.sblock);
             NEXT_LINE(1);
         }
-        tp_site_global_value(site, globals) = value;
+        tp_site_set_global(site, globals, value);
         tp_grey_value(tp, value);
         NEXT_LINE(1);
     } else if ((next[0] == TP_IFILE || next[0] == TP_INAME) && next[1] == pos[1]) {

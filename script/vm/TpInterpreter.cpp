@@ -321,6 +321,18 @@ inline bool IsStr(const tp_obj& fn)
     return fn.flags == 0 && fn.native == tp_builtin_str;
 }
 
+// The same for the builtin "len".
+inline bool IsLen(const tp_obj& fn)
+{
+    return fn.flags == 0 && fn.native == tp_builtin_len;
+}
+
+// A value that has a length (tp_len_raw).
+inline bool HasLength(const tp_obj& v)
+{
+    return v.type == TP_STRING || v.type == TP_LIST || v.type == TP_DICT;
+}
+
 // After a frame returned: a caller that waited for it in an inline CALL has its result now.
 inline void ReturnedTo(tp_machine* tp, tp_obj* result)
 {
@@ -824,6 +836,15 @@ L_PARAMS : {
             RA = params;
             regs[call[1]] = text;
             tp_grey_value(tp, text);
+            NEXT_LINE(2);
+        } else if (IsLen(fn) && n == 1 && HasLength(RB) && tp->native_depth < TP_MAX_NATIVE_DEPTH) {
+            // "len(x)" of a string, a list or a dict: the same, with the length.
+            f->pos = call + 4;
+            const double length = tp_len_raw(tp, RB);
+            _tp_list_clear_for_params(list);
+            tp->params = params;
+            RA = params;
+            SetNumber(regs[call[1]], length);
             NEXT_LINE(2);
         }
     } else if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_DICT &&

@@ -365,6 +365,7 @@ inline bool SameKey(tp_machine* tp, const tp_obj& key, const tp_obj& held)
 inline int32_t ProbeTable(tp_machine* tp, const tp_dict_block* d, int32_t hash, const tp_obj& key, int32_t* vacant)
 {
     *vacant = -1;
+    if (d->cap == 0) return -1;
     const uint32_t mask = static_cast<uint32_t>(d->mask);
     const tp_dict_slot* slots = d->slots;
     const tp_dict_entry* entries = d->entries - TP_SLOT_LIVE;  // indexed by a live slot's state

@@ -398,9 +398,9 @@ TEST_P(MemoryTest, ValuesWrittenIntoANumberDictSurviveThroughEveryWritePath)
             const tp_obj holder = path.write(numbers);
             made.list->len = 0;
             for (int i = 0; i < 4; i++) tp_gc_full(tp);
-            // What was freed is taken again before the read.
+            // What was freed is taken again, with other bytes, before the read.
             for (int i = 0; i < 64; i++) {
-                Copy(text);
+                Copy(std::string(text.size(), '?'));
                 tp_make_list(tp);
                 tp_call(tp, cls, tp_fresh_params(tp));
             }

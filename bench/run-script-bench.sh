@@ -188,7 +188,7 @@ if [ "${INSTRUCTIONS:-0}" = 1 ]; then
         l=0
         if [ -n "$lua" ] && [ -f "$port" ]; then l=$(instructions "$lua" "$port"); fi
         awk -v s="$(basename "$script")" -v a="$ours" -v b="$py" -v c="$l" 'BEGIN {
-            printf "%-18s %14d %14d %14s %7.2f %7s\n", s, a, b, (c > 0 ? sprintf("%14d", c) : "-"), a / b,
+            printf "%-18s %14.0f %14.0f %14s %7.2f %7s\n", s, a, b, (c > 0 ? sprintf("%14.0f", c) : "-"), a / b,
                 (c > 0 ? sprintf("%7.2f", a / c) : "-")
         }'
     done

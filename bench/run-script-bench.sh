@@ -13,9 +13,18 @@
 # "python3" first on the path, which is often a version manager's launcher (a shim costs about 0.3 s per
 # start) or an unoptimised build of its own. The interpreter and its version are named in the output.
 #
-# usage: bench/run-script-bench.sh [runs]      (default 9 runs)
+# Then a row for the tool's start, a script of "print(1)" alone, run as often in the same rotation with Lua's
+# (and Python's): the median page faults the kernel counts for the program (perf's count when perf can count
+# them, otherwise the minor and major faults /usr/bin/time reports, which add those of the fork before the
+# program starts) and the ratio ours/lua, and the median processor times.
+#
+# With INSTRUCTIONS=1, a last table gives each script's instructions (valgrind's cachegrind, one run each:
+# the same count whatever the machine's load) for ours, Python and Lua, and the ratios.
+#
+# usage: bench/run-script-bench.sh [runs]      (default 9 runs; the start row takes at least 21)
 #        BUILD=<folder> selects the build folder (default build-bench-release; it is configured as Release)
 #        TOOL=<path> times that script tool instead (no build; an older build, to compare before and after)
+#        INSTRUCTIONS=1 adds the table of instruction counts
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -120,3 +129,67 @@ awk '{ n++; w += log($1); c += log($2); m += log($3); if ($4 > 0) { k++; lc += l
         exp(c / n), (k ? sprintf("%7.2f", exp(lc / k)) : "-"), exp(w / n), "", "", "", exp(m / n),
         (k ? sprintf("%7.2f", exp(lm / k)) : "-")
 }' "$work/ratios"
+
+# The tool's start: "print(1)" alone.
+echo 'print(1)' >"$work/start.py"
+echo 'print(1)' >"$work/start.lua"
+if perf stat -x, -e page-faults true >/dev/null 2>&1; then
+    fault_counter="perf stat page-faults"
+else
+    fault_counter="/usr/bin/time minor+major faults"
+fi
+# Appends "faults cpu" of one run of the command to the file.
+faults() {
+    local file=$1
+    shift
+    if [ "$fault_counter" = "perf stat page-faults" ]; then
+        # The program's own processor time is perf's task clock (milliseconds).
+        perf stat -x, -o "$file.perf" -e page-faults,task-clock "$@" >/dev/null 2>&1
+        awk -F, '$3 == "page-faults" { f = $1 } $3 == "task-clock" { c = $1 / 1000 }
+            END { printf "%d %.4f\n", f, c }' "$file.perf" >>"$file"
+    else
+        /usr/bin/time -o "$file.raw" -f '%R %F %U %S' "$@" >/dev/null 2>&1
+        awk '{ printf "%d %.3f\n", $1 + $2, $3 + $4 }' "$file.raw" >>"$file"
+    fi
+}
+: >"$work/start_ours"
+: >"$work/start_python"
+: >"$work/start_lua"
+start_runs=$((runs > 21 ? runs : 21))
+for ((i = 0; i < start_runs; i++)); do
+    faults "$work/start_ours" "$tool" run "$work/start.py"
+    faults "$work/start_python" "$python" "$work/start.py"
+    if [ -n "$lua" ]; then faults "$work/start_lua" "$lua" "$work/start.lua"; fi
+done
+echo
+echo "The tool's start, print(1): median of $start_runs runs each, page faults by $fault_counter"
+printf '%-18s %8s %8s %8s %7s %7s   %8s %8s %8s\n' start ours_pf py_pf lua_pf vs_py vs_lua ours_cpu py_cpu lua_cpu
+awk -v a="$(median 1 <"$work/start_ours")" -v b="$(median 1 <"$work/start_python")" \
+    -v c="$( [ -s "$work/start_lua" ] && median 1 <"$work/start_lua" || echo 0)" \
+    -v d="$(median 2 <"$work/start_ours")" -v e="$(median 2 <"$work/start_python")" \
+    -v f="$( [ -s "$work/start_lua" ] && median 2 <"$work/start_lua" || echo 0)" 'BEGIN {
+    printf "%-18s %8d %8d %8s %7.2f %7s   %8.4f %8.4f %8s\n", "print(1)", a, b, (c > 0 ? sprintf("%8d", c) : "-"),
+        a / b, (c > 0 ? sprintf("%7.2f", a / c) : "-"), d, e, (c > 0 ? sprintf("%8.4f", f) : "-")
+}'
+
+if [ "${INSTRUCTIONS:-0}" = 1 ]; then
+    # Instructions of one run under cachegrind (its count, not its cache simulation).
+    instructions() {
+        valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+            awk '/I *refs:/ { gsub(",", "", $NF); print $NF }'
+    }
+    echo
+    echo "Instructions (valgrind cachegrind, one run each)"
+    printf '%-18s %14s %14s %14s %7s %7s\n' script ours python3 lua vs_py vs_lua
+    for script in *.py "$work/start.py"; do
+        port=${script%.py}.lua
+        ours=$(instructions "$tool" run "$script")
+        py=$(instructions "$python" "$script")
+        l=0
+        if [ -n "$lua" ] && [ -f "$port" ]; then l=$(instructions "$lua" "$port"); fi
+        awk -v s="$(basename "$script")" -v a="$ours" -v b="$py" -v c="$l" 'BEGIN {
+            printf "%-18s %14.0f %14.0f %14s %7.2f %7s\n", s, a, b, (c > 0 ? sprintf("%14.0f", c) : "-"), a / b,
+                (c > 0 ? sprintf("%7.2f", a / c) : "-")
+        }'
+    done
+fi

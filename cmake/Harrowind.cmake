@@ -85,6 +85,36 @@ function(harrowind_library name)
   endif()
 endfunction()
 
+# The project's static libraries a library is made of and uses, itself first, each once: what its targets'
+# link interfaces reach of the project's own libraries (imported ones, such as the system's, left out).
+function(harrowind_archives_of name out)
+  set(found)
+  set(seen)
+  set(todo ${name})
+  while(todo)
+    list(POP_FRONT todo library)
+    if(NOT TARGET ${library} OR library IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${library})
+    get_target_property(imported ${library} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(type ${library} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      list(APPEND found ${library})
+      get_target_property(deps ${library} LINK_LIBRARIES)
+    else()
+      get_target_property(deps ${library} INTERFACE_LINK_LIBRARIES)
+    endif()
+    if(deps)
+      list(APPEND todo ${deps})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # Compiles the headers every test parses first once for all test executables: GoogleTest, GoogleMock and
 # the standard headers most tests include. One object library owns the precompiled header, built with
 # the test files' own flags, and every test executable reuses it (the sanitizer and warning flags stay as

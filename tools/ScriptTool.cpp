@@ -23,8 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -42,10 +40,11 @@ int Usage()
 }
 
 // Scripts and compiled modules are far smaller than this; a larger input is refused, not read.
-constexpr std::streamsize kMaxInputBytes = 16 << 20;
+constexpr size_t kMaxInputBytes = 16 << 20;
 
 // Reads a script or compiled module: 0 when read, 1 when refused (not a regular file, or larger than
-// kMaxInputBytes), 2 when it cannot be read. Says why on standard error.
+// kMaxInputBytes), 2 when it cannot be read. Says why on standard error. The tool reads and writes through
+// the C library's files alone: the C++ streams would set up their locales at every start of a short run.
 int ReadFile(const std::string& path, std::string* text)
 {
     struct stat info;
@@ -57,24 +56,25 @@ int ReadFile(const std::string& path, std::string* text)
         std::fprintf(stderr, "tpscript: %s is not a regular file\n", path.c_str());
         return 1;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
         std::fprintf(stderr, "tpscript: cannot read %s\n", path.c_str());
         return 2;
     }
     // Read in pieces up to one byte past the limit, so that a file grown since stat is caught as well.
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(std::min<off_t>(info.st_size, kMaxInputBytes)));
+    bytes.reserve(std::min(static_cast<size_t>(info.st_size), kMaxInputBytes));
     char piece[65536];
-    while (in && static_cast<std::streamsize>(bytes.size()) <= kMaxInputBytes) {
-        in.read(piece, sizeof piece);
-        bytes.append(piece, static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad()) {
+    size_t got = 0;
+    while (bytes.size() <= kMaxInputBytes && (got = std::fread(piece, 1, sizeof piece, in)) > 0)
+        bytes.append(piece, got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
         std::fprintf(stderr, "tpscript: cannot read %s\n", path.c_str());
         return 2;
     }
-    if (static_cast<std::streamsize>(bytes.size()) > kMaxInputBytes) {
+    if (bytes.size() > kMaxInputBytes) {
         std::fprintf(stderr, "tpscript: %s is larger than %d bytes\n", path.c_str(), static_cast<int>(kMaxInputBytes));
         return 1;
     }
@@ -126,10 +126,10 @@ int Compile(int argc, char** argv)
         return 1;
     }
     for (const std::string& w : warnings) std::fputs(w.c_str(), stderr);
-    std::ofstream out(argv[3], std::ios::binary);
-    out.write(code.data(), static_cast<std::streamsize>(code.size()));
-    out.close();
-    if (!out) {
+    std::FILE* out = std::fopen(argv[3], "wb");
+    bool written = out && std::fwrite(code.data(), 1, code.size(), out) == code.size();
+    if (out && std::fclose(out) != 0) written = false;
+    if (!written) {
         std::fprintf(stderr, "tpscript: cannot write %s\n", argv[3]);
         return 2;
     }

@@ -13,7 +13,6 @@ tp_obj tp_builtin_min(tp_machine* tp);
 tp_obj tp_builtin_max(tp_machine* tp);
 tp_obj tp_builtin_bind(tp_machine* tp);
 tp_obj tp_builtin_copy(tp_machine* tp);
-tp_obj tp_builtin_len(tp_machine* tp);
 tp_obj tp_builtin_assert(tp_machine* tp);
 tp_obj tp_builtin_istype(tp_machine* tp);
 tp_obj tp_builtin_gettype(tp_machine* tp);
@@ -29,8 +28,8 @@ tp_obj tp_builtin_limit_value(tp_machine* tp);
 tp_obj tp_builtin_perf_begin(tp_machine* tp);
 tp_obj tp_builtin_perf_end(tp_machine* tp);
 tp_obj tp_builtin_object_call(tp_machine* tp);
-// The object base's "__new__" is the machine's own tp_object_new, and "str" its tp_builtin_str
-// (script/vm/Tinypy.h).
+// The object base's "__new__" is the machine's own tp_object_new, and "str" and "len" its tp_builtin_str and
+// tp_builtin_len (script/vm/Tinypy.h).
 
 // Number conversions ("float" and "number" are the same function).
 tp_obj tp_builtin_float(tp_machine* tp);

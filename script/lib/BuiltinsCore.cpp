@@ -120,11 +120,6 @@ tp_obj tp_builtin_copy(tp_machine* tp)
     return tp_copy(tp, tp_next_param(tp));
 }
 
-tp_obj tp_builtin_len(tp_machine* tp)
-{
-    return tp_len(tp, tp_next_param(tp));
-}
-
 tp_obj tp_builtin_assert(tp_machine* tp)
 {
     if (tp_int32(tp_next_param(tp, TP_NUMBER).num) == 0) tp_raise(tp, "(tp_assert) AssertionError");

@@ -225,6 +225,9 @@ tp_obj tp_to_string(tp_machine* tp, const tp_obj& v);
 // The builtin "str": the text form of its one parameter. The machine's own, so that the interpreter knows it:
 // a call of it with a number or a string takes the text at once, without a native call.
 tp_obj tp_builtin_str(tp_machine* tp);
+// The builtin "len": the length of its one parameter (tp_len). The machine's own for the same reason: a call
+// of it with a string, a list or a dict takes the length at once.
+tp_obj tp_builtin_len(tp_machine* tp);
 // The text form of a value that is not a string, written into a buffer of at least TP_TEXT_BUFFER bytes
 // without allocating; returns its length.
 constexpr size_t TP_TEXT_BUFFER = 64;

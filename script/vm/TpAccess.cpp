@@ -1,7 +1,6 @@
 #include "script/vm/private/TpAccess.h"
 
 #include "engine/EngineLog.h"
-#include "script/vm/TpHash.h"
 #include "script/vm/private/TpCalls.h"
 #include "script/vm/private/TpDict.h"
 #include "script/vm/private/TpFunction.h"
@@ -309,8 +308,7 @@ tp_obj _tp_bind(tp_machine* tp, const tp_obj& fn, const tp_obj& self)
 
 bool tp_lookup(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj* out, int depth)
 {
-    const int32_t hash = key.type == TP_STRING ? HashBytes(key.chars, key.len) : tp_hash(tp, key);
-    return LookupHashed(tp, self, key, hash, out, depth);
+    return LookupHashed(tp, self, key, _tp_key_hash(tp, key), out, depth);
 }
 
 bool tp_find_meta(tp_machine* tp, const tp_obj& self, const tp_obj& key, tp_obj* out)

@@ -78,7 +78,7 @@ void PlacePairs(tp_machine* tp, tp_dict_block* d, int32_t n, const tp_obj* pairs
     int32_t cap = 0, len = 0, now = 0;
     for (int32_t i = 0; i < n; i++) {
         const tp_obj& key = pairs[2 * i];
-        const int32_t hash = key.type == TP_STRING ? HashBytes(key.chars, key.len) : tp_hash(tp, key);
+        const int32_t hash = _tp_key_hash(tp, key);
         hashes[i] = hash;
         valueOf[i] = i;
         int32_t found = -1;
@@ -154,7 +154,7 @@ void PlacePairs(tp_machine* tp, tp_dict_block* d, int32_t n, const tp_obj* pairs
         slot.state = TP_SLOT_LIVE + entryOf[held];
         slot.hash = hashes[held];
         entry.key = pairs[2 * held];
-        entry.val = pairs[2 * valueOf[held] + 1];
+        entry.val = pairs[2 * valueOf[held] + 1];  // a new dict carries no mark of holding no block
         NoteHookKey(tp, entry.key);
     }
     d->slots = slots;
@@ -347,26 +347,75 @@ int32_t tp_hash(tp_machine* tp, const tp_obj& v)
     }
 }
 
+namespace {
+
+// Whether a key a dict holds equals the one looked up, as tp_equal says; texts and numbers, most keys, are
+// compared in line.
+inline bool SameKey(tp_machine* tp, const tp_obj& key, const tp_obj& held)
+{
+    if (key.type == TP_NUMBER) return held.type == TP_NUMBER && held.num == key.num;
+    if (key.type == TP_STRING)
+        return held.type == TP_STRING && held.len == key.len && _tp_same_text(held.chars, key.chars, key.len);
+    return tp_equal(tp, key, held);
+}
+
+// _tp_dict_probe of a dict that keeps a table, which also gives, when the key is missing, the first slot from
+// the hash's home that is not live (-1 when there is none): where _tp_dict_hash_set puts the key while the
+// table stays as it is.
+inline int32_t ProbeTable(tp_machine* tp, const tp_dict_block* d, int32_t hash, const tp_obj& key, int32_t* vacant)
+{
+    *vacant = -1;
+    if (d->cap == 0) return -1;
+    const uint32_t mask = static_cast<uint32_t>(d->mask);
+    const tp_dict_slot* slots = d->slots;
+    const tp_dict_entry* entries = d->entries - TP_SLOT_LIVE;  // indexed by a live slot's state
+    uint32_t i = static_cast<uint32_t>(hash);
+    for (int32_t left = d->cap; left > 0; left--, i++) {
+        const tp_dict_slot& slot = slots[i & mask];
+        if (slot.state < TP_SLOT_LIVE) {
+            if (*vacant < 0) *vacant = static_cast<int32_t>(i & mask);
+            if (slot.state == TP_SLOT_EMPTY) return -1;
+            continue;
+        }
+        if (slot.hash == hash && SameKey(tp, key, entries[slot.state].key)) return static_cast<int32_t>(i & mask);
+    }
+    return -1;
+}
+
+// Stores a new key and its value into a slot that is not live.
+int32_t StoreAt(tp_machine* tp, tp_dict_block* d, int32_t at, int32_t hash, const tp_obj& k, const tp_obj& v)
+{
+    MakeEntryRoom(tp, d);  // moves no slot
+    tp_dict_slot& slot = d->slots[at];
+    if (slot.state == TP_SLOT_EMPTY) d->used++;
+    NoteHookKey(tp, k);
+    tp_dict_entry& entry = d->entries[d->filled];
+    entry.key = k;
+    entry.val = v;
+    _tp_dict_note_stored(d, k);
+    _tp_dict_note_stored(d, v);
+    slot.state = TP_SLOT_LIVE + d->filled++;
+    slot.hash = hash;
+    d->len++;
+    tp_dict_keys_changed(tp, d);
+    return at;
+}
+
+}  // namespace
+
 int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key)
 {
     if (d->cap == 0) return -1;
     if (key.type == TP_STRING) return _tp_dict_probe_string(d, hash, key);
     if (d->layout) return -1;  // a layout holds string keys only
-    const int32_t home = hash & d->mask;
-    for (int32_t i = home; i < home + d->cap; i++) {
-        const int32_t n = i & d->mask;
-        const tp_dict_slot& slot = d->slots[n];
-        if (slot.state == TP_SLOT_EMPTY) return -1;
-        if (slot.state == TP_SLOT_DELETED || slot.hash != hash) continue;
-        if (tp_equal(tp, key, d->entries[slot.state - TP_SLOT_LIVE].key)) return n;
-    }
-    return -1;
+    int32_t vacant;
+    return ProbeTable(tp, d, hash, key, &vacant);
 }
 
 int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key)
 {
     if (key.type == TP_STRING) return _tp_dict_slot_of_string(d, key);
-    return _tp_dict_probe(tp, d, tp_hash(tp, key), key);
+    return _tp_dict_probe(tp, d, _tp_key_hash(tp, key), key);
 }
 
 int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key, const tp_obj& val)
@@ -374,19 +423,7 @@ int32_t _tp_dict_hash_set(tp_machine* tp, tp_dict_block* d, int32_t hash, const 
     const tp_obj k = key, v = val;  // the arguments may point into the entries that grow
     const int32_t home = hash & d->mask;
     for (int32_t i = home; i < home + d->cap; i++) {
-        tp_dict_slot& slot = d->slots[i & d->mask];
-        if (slot.state >= TP_SLOT_LIVE) continue;
-        MakeEntryRoom(tp, d);  // moves no slot
-        if (slot.state == TP_SLOT_EMPTY) d->used++;
-        NoteHookKey(tp, k);
-        tp_dict_entry& entry = d->entries[d->filled];
-        entry.key = k;
-        entry.val = v;
-        slot.state = TP_SLOT_LIVE + d->filled++;
-        slot.hash = hash;
-        d->len++;
-        tp_dict_keys_changed(tp, d);
-        return i & d->mask;
+        if (d->slots[i & d->mask].state < TP_SLOT_LIVE) return StoreAt(tp, d, i & d->mask, hash, k, v);
     }
     tp_raise(tp, "(_tp_dict_hash_set) RuntimeError: ?");
 }
@@ -416,10 +453,12 @@ void _tp_dict_resize(tp_machine* tp, tp_dict_block* d, int32_t cap)
 int32_t _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const tp_obj& val)
 {
     const tp_obj k = key, v = val;  // the arguments may point into the slots that a resize replaces
-    const int32_t hash = k.type == TP_STRING ? HashBytes(k.chars, k.len) : tp_hash(tp, k);
-    const int32_t n = _tp_dict_probe(tp, d, hash, k);
+    const int32_t hash = _tp_key_hash(tp, k);
+    // The probe that misses the key also finds where it goes, unless the table changes first.
+    int32_t vacant = -1;
+    const int32_t n = d->layout ? _tp_dict_probe(tp, d, hash, k) : ProbeTable(tp, d, hash, k, &vacant);
     if (n != -1) {
-        _tp_dict_value(d, n) = v;
+        _tp_dict_set_value(d, n, v);
         return n;
     }
     if (d->layout) {
@@ -431,6 +470,8 @@ int32_t _tp_dict_put(tp_machine* tp, tp_dict_block* d, const tp_obj& key, const 
         _tp_dict_resize(tp, d, d->cap * 2);
     else if (d->used >= d->cap * 3 / 4)
         _tp_dict_resize(tp, d, d->cap);  // clears the deleted slots
+    else if (vacant >= 0)
+        return StoreAt(tp, d, vacant, hash, k, v);
     return _tp_dict_hash_set(tp, d, hash, k, v);
 }
 
@@ -478,7 +519,8 @@ tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& source)
     const tp_dict_block* src = source.dict;
     tp_dict_block* block = static_cast<tp_dict_block*>(tp_alloc_block(tp, sizeof(tp_dict_block)));
     *block = *src;
-    block->reach = 0;
+    // The clone holds the same keys and values: blocks or none, as the source does.
+    block->reach = src->reach & TP_DICT_NO_BLOCKS;
     block->slots = nullptr;
     block->entries = nullptr;
     block->filled = 0;

@@ -232,7 +232,7 @@ bool FastSet(tp_machine* tp, const unsigned char* pos, tp_dict_block* d, const t
     const tp_site* site = tp_site_of(tp->sites, pos);
     const int32_t n = tp_site_check_own(site, d, key);
     if (n >= 0) {
-        _tp_dict_value(d, n) = value;
+        _tp_dict_set_value(d, n, value);
     } else if (!d->layout || site->level != 0 || !_tp_dict_layout_add_at(tp, d, site->slot, key, value)) {
         return false;
     }
@@ -319,6 +319,18 @@ inline bool IsWaitingAppend(const tp_obj& fn)
 inline bool IsStr(const tp_obj& fn)
 {
     return fn.flags == 0 && fn.native == tp_builtin_str;
+}
+
+// The same for the builtin "len".
+inline bool IsLen(const tp_obj& fn)
+{
+    return fn.flags == 0 && fn.native == tp_builtin_len;
+}
+
+// A value that has a length (tp_len_raw).
+inline bool HasLength(const tp_obj& v)
+{
+    return v.type == TP_STRING || v.type == TP_LIST || v.type == TP_DICT;
 }
 
 // After a frame returned: a caller that waited for it in an inline CALL has its result now.
@@ -600,7 +612,7 @@ L_STRING : {
             tp_site_remember_at(site, pos, globals, code.sblock);
             NEXT_LINE(1);
         }
-        tp_site_global_value(site, globals) = value;
+        tp_site_set_global(site, globals, value);
         tp_grey_value(tp, value);
         NEXT_LINE(1);
     } else if ((next[0] == TP_IFILE || next[0] == TP_INAME) && next[1] == pos[1]) {
@@ -824,6 +836,15 @@ L_PARAMS : {
             RA = params;
             regs[call[1]] = text;
             tp_grey_value(tp, text);
+            NEXT_LINE(2);
+        } else if (IsLen(fn) && n == 1 && HasLength(RB) && tp->native_depth < TP_MAX_NATIVE_DEPTH) {
+            // "len(x)" of a string, a list or a dict: the same, with the length.
+            f->pos = call + 4;
+            const double length = tp_len_raw(tp, RB);
+            _tp_list_clear_for_params(list);
+            tp->params = params;
+            RA = params;
+            SetNumber(regs[call[1]], length);
             NEXT_LINE(2);
         }
     } else if (call[0] == TP_ICALL && call[3] == VA && call[2] != VA && regs[call[2]].type == TP_DICT &&

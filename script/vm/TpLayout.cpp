@@ -248,7 +248,8 @@ void _tp_dict_layout_table(tp_machine* tp, const tp_dict_block* from, tp_dict_bl
         tp_free_dict_entries(tp, entries, room);
         throw;
     }
-    // The entries in the order of the values, which is the order the keys came.
+    // The entries in the order of the values, which is the order the keys came. (Neither dict is marked as
+    // holding no block: a dict that keeps a layout never is, nor is a new clone of one.)
     for (int32_t i = 0; i < from->cap; i++) {
         const tp_layout_slot& slot = from->layout->slots[i];
         if (slot.index < 0) continue;

@@ -311,10 +311,21 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
             tp->trace_work += d->len;
             break;
         }
-        // The entries of deleted keys hold none.
-        for (int32_t i = 0; i < d->filled; i++) {
-            tp_grey_value(tp, d->entries[i].key);
-            tp_grey_value(tp, d->entries[i].val);
+        if (!(d->reach & TP_DICT_NO_BLOCKS)) {
+            // The entries of deleted keys hold none.
+            bool blocks = false;
+            for (int32_t i = 0; i < d->filled; i++) {
+                const tp_dict_entry& entry = d->entries[i];
+                if (tp_refers_to_block(entry.key) | tp_refers_to_block(entry.val)) {
+                    blocks = true;
+                    tp_grey_value(tp, entry.key);
+                    tp_grey_value(tp, entry.val);
+                }
+            }
+            // A dict found without blocks (numbers for numbers, say) is skipped from now on, until a block is
+            // written into it.
+            if (!blocks) d->reach |= TP_DICT_NO_BLOCKS;
+            tp->trace_work += d->filled;
         }
         // The cursor ends where one walk around the live slots with it would leave it: on its own slot when
         // that is live, otherwise on the last live slot before it. The next iteration step is unchanged.
@@ -322,7 +333,6 @@ void tp_follow_children(tp_machine* tp, const tp_obj& v)
             while (d->slots[d->cursor & d->mask].state < TP_SLOT_LIVE) d->cursor = (d->cursor - 1) & d->mask;
         }
         tp_grey_value(tp, d->meta);
-        tp->trace_work += d->filled;
         break;
     }
     case TP_FNC:

@@ -304,34 +304,17 @@ tp_obj tp_len(tp_machine* tp, const tp_obj& v)
 
 namespace {
 
-// The decimal text of a 32-bit integer, as "%d" writes it.
+// A number whose text is that of an integer (its fraction too small to show).
+bool IsWhole(double x)
+{
+    return std::fabs(x) - std::fabs(std::trunc(x)) < 0.000001;
+}
+
+// The decimal text of a 32-bit integer, as "%d" writes it, with a closing zero.
 int IntegerText(int32_t value, char* buffer)
 {
-    // Two digits at a time from a table of "00" .. "99", written from the end of a scratch buffer.
-    static const char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                 "8081828384858687888990919293949596979899";
-    char digits[12];
-    char* const end = digits + sizeof digits;
-    char* first = end;
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    while (magnitude >= 100) {
-        const uint32_t pair = magnitude % 100;
-        magnitude /= 100;
-        first -= 2;
-        std::memcpy(first, kPairs + 2 * pair, 2);
-    }
-    if (magnitude >= 10) {
-        first -= 2;
-        std::memcpy(first, kPairs + 2 * magnitude, 2);
-    } else {
-        *--first = static_cast<char>('0' + magnitude);
-    }
-    int len = 0;
-    if (value < 0) buffer[len++] = '-';
-    const int n = static_cast<int>(end - first);
-    std::memcpy(buffer + len, first, static_cast<size_t>(n));
-    len += n;
+    const int32_t len = tp_integer_text_len(value);
+    tp_write_integer_text(value, buffer, len);
     buffer[len] = 0;
     return len;
 }
@@ -345,7 +328,7 @@ int tp_text_of(const tp_obj& v, char* buffer)
     switch (v.type) {
     case TP_NUMBER: {
         const double x = v.num;
-        if (std::fabs(x) - std::fabs(std::trunc(x)) < 0.000001)
+        if (IsWhole(x))
             n = IntegerText(tp_int32(std::trunc(x)), buffer);
         else
             n = std::snprintf(buffer, size, "%f", x);
@@ -398,6 +381,8 @@ tp_obj tp_to_string(tp_machine* tp, const tp_obj& v)
             const int32_t i = static_cast<int32_t>(v.num);
             return tp_make_string_n(small.text[i], small.len[i]);
         }
+        // A whole number's text (as tp_text_of writes it) goes straight into its block.
+        if (IsWhole(v.num)) return tp_make_integer_string(tp, tp_int32(std::trunc(v.num)));
         [[fallthrough]];
     case TP_DICT:
     case TP_LIST:
@@ -414,6 +399,11 @@ tp_obj tp_to_string(tp_machine* tp, const tp_obj& v)
 tp_obj tp_builtin_str(tp_machine* tp)
 {
     return tp_to_string(tp, tp_next_param(tp));
+}
+
+tp_obj tp_builtin_len(tp_machine* tp)
+{
+    return tp_len(tp, tp_next_param(tp));
 }
 
 tp_obj tp_iter(tp_machine* tp, const tp_obj& seq, const tp_obj& counter)

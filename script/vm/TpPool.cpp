@@ -15,8 +15,8 @@ constexpr size_t kSlabHead = 16;
 
 void* tp_pool_carve(tp_pool* pool, int cls, size_t zeroed)
 {
-    const size_t size = tp_pool_size(cls);
-    if (!pool->fresh || size > static_cast<size_t>(pool->fresh_end - pool->fresh)) {
+    void* block = tp_pool_carve_fresh(pool, cls);
+    if (!block) {
         char* slab = static_cast<char*>(std::malloc(kSlabSize));
         if (!slab) return nullptr;
         *reinterpret_cast<void**>(slab) = pool->slabs;
@@ -35,10 +35,8 @@ void* tp_pool_carve(tp_pool* pool, int cls, size_t zeroed)
         pool->fresh = slab + kSlabHead;
         pool->fresh_end = slab + kSlabSize;
         TP_POISON(pool->fresh, kSlabSize - kSlabHead);
+        block = tp_pool_carve_fresh(pool, cls);
     }
-    char* block = pool->fresh;
-    pool->fresh = block + size;
-    TP_UNPOISON(block, size);
     std::memset(block, 0, zeroed);
     return block;
 }

@@ -233,6 +233,49 @@ tp_obj tp_make_string_copy(tp_machine* tp, const char* bytes, int32_t n)
     return r;
 }
 
+int32_t tp_integer_text_len(int32_t value)
+{
+    constexpr uint32_t kTens[] = {10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    int32_t digits = 1;
+    while (digits < 10 && magnitude >= kTens[digits - 1]) digits++;
+    return digits + (value < 0 ? 1 : 0);
+}
+
+void tp_write_integer_text(int32_t value, char* text, int32_t len)
+{
+    // Two digits at a time from a table of "00" .. "99", from the end back.
+    static const char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                 "8081828384858687888990919293949596979899";
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char* at = text + len;
+    while (magnitude >= 100) {
+        const uint32_t pair = magnitude % 100;
+        magnitude /= 100;
+        at -= 2;
+        std::memcpy(at, kPairs + 2 * pair, 2);
+    }
+    if (magnitude >= 10) {
+        at -= 2;
+        std::memcpy(at, kPairs + 2 * magnitude, 2);
+    } else {
+        *--at = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) *--at = '-';
+}
+
+tp_obj tp_make_integer_string(tp_machine* tp, int32_t value)
+{
+    const int32_t n = tp_integer_text_len(value);
+    tp_string_block* block = ExactBlock(tp, n);
+    tp_write_integer_text(value, block->text(), n);
+    tp_gc_count_bytes(tp, static_cast<size_t>(n));
+    const tp_obj r = tp_value(TP_STRING, n, block, block->text());
+    tp_track(tp, r);
+    return r;
+}
+
 tp_obj tp_format_string(tp_machine* tp, const char* format, ...)
 {
     va_list args;

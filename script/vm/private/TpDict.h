@@ -25,6 +25,13 @@ int32_t tp_dict_entry_room(int32_t n);
 tp_dict_entry* tp_alloc_dict_entries(tp_machine* tp, int32_t room);
 void tp_free_dict_entries(tp_machine* tp, tp_dict_entry* entries, int32_t room);
 
+// The hash of a key as tp_hash gives it; texts and numbers, most keys, are hashed in line.
+inline int32_t _tp_key_hash(tp_machine* tp, const tp_obj& key)
+{
+    if (key.type == TP_STRING) return HashBytes(key.chars, key.len);
+    if (key.type == TP_NUMBER) return HashBytes(&key.num, sizeof key.num);
+    return tp_hash(tp, key);
+}
 // Slot holding the key, or -1.
 int32_t _tp_dict_probe(tp_machine* tp, tp_dict_block* d, int32_t hash, const tp_obj& key);
 int32_t _tp_dict_slot_of(tp_machine* tp, tp_dict_block* d, const tp_obj& key);
@@ -63,15 +70,24 @@ tp_obj _tp_make_empty_dict_with_room(tp_machine* tp, int32_t room);
 tp_obj tp_dict_clone(tp_machine* tp, const tp_obj& dict);
 
 // A slot's parts, whether the dict keeps a table of its own or a layout (TpLayout.h): every reader of a dict's
-// slots outside TpDict.cpp and TpLayout.cpp goes through these. The value may be written in place; a key is
-// added or taken away only by the dict functions above.
+// slots outside TpDict.cpp and TpLayout.cpp goes through these. A live slot's value may be replaced with
+// _tp_dict_set_value; a key is added or taken away only by the dict functions above.
 inline bool _tp_dict_live(const tp_dict_block* d, int32_t slot);
 // TP_SLOT_LIVE, TP_SLOT_EMPTY or TP_SLOT_DELETED.
 inline int32_t _tp_dict_slot_state(const tp_dict_block* d, int32_t slot);
 inline const tp_obj& _tp_dict_key(const tp_dict_block* d, int32_t slot);
 inline int32_t _tp_dict_hash_at(const tp_dict_block* d, int32_t slot);
-inline tp_obj& _tp_dict_value(tp_dict_block* d, int32_t slot);
 inline const tp_obj& _tp_dict_value(const tp_dict_block* d, int32_t slot);
+
+// Every write of a key or a value into a dict's entries tells the dict of it here: one that refers to a block
+// takes the dict's TP_DICT_NO_BLOCKS mark away, so that the collector traces its entries again (a value only a
+// skipped dict held would be freed under it). The write barrier's greying is the writer's own.
+inline void _tp_dict_note_stored(tp_dict_block* d, const tp_obj& v)
+{
+    if (tp_refers_to_block(v)) d->reach &= ~TP_DICT_NO_BLOCKS;
+}
+// Replaces the value of a live slot (the value is not greyed).
+inline void _tp_dict_set_value(tp_dict_block* d, int32_t slot, const tp_obj& v);
 
 // Inline definitions.
 
@@ -187,14 +203,19 @@ inline int32_t _tp_dict_hash_at(const tp_dict_block* d, int32_t slot)
     return d->layout ? d->layout->slots[slot].hash : d->slots[slot].hash;
 }
 
-inline tp_obj& _tp_dict_value(tp_dict_block* d, int32_t slot)
+inline const tp_obj& _tp_dict_value(const tp_dict_block* d, int32_t slot)
 {
     return d->layout ? d->values[d->layout->slots[slot].index] : _tp_dict_entry_at(d, slot).val;
 }
 
-inline const tp_obj& _tp_dict_value(const tp_dict_block* d, int32_t slot)
+inline void _tp_dict_set_value(tp_dict_block* d, int32_t slot, const tp_obj& v)
 {
-    return d->layout ? d->values[d->layout->slots[slot].index] : _tp_dict_entry_at(d, slot).val;
+    if (d->layout) {
+        d->values[d->layout->slots[slot].index] = v;  // a layout's dict is never marked
+        return;
+    }
+    _tp_dict_entry_at(d, slot).val = v;
+    _tp_dict_note_stored(d, v);
 }
 
 }  // namespace tinypy

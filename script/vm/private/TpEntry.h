@@ -103,7 +103,7 @@ void tp_entry_clear(tp_machine* tp);
 // before writing them. A returning frame leaves its registers as they are, so the next frame in the same
 // place finds another frame's values in them; it never reads those. Called before the entry's registers
 // are written.
-inline void tp_entry_clear_unwritten(tp_obj* regs, const tp_entry* e)
+__attribute__((always_inline)) inline void tp_entry_clear_unwritten(tp_obj* regs, const tp_entry* e)
 {
     if (e->clears < 0) {
         tp_clear_values(regs + 1, e->cregs - 1);

@@ -12,6 +12,7 @@
 #include "script/vm/private/TpValue.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace tinypy {
 
@@ -32,9 +33,13 @@ void* tp_alloc_block_slow(tp_machine* tp, size_t size, bool zeroed);
 inline void* tp_alloc_block(tp_machine* tp, size_t size)
 {
     const int cls = tp_pool_class(size);
-    if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls]) {
-        // The common case: a pooled size with a free block at hand and no test failure armed.
-        return tp_pool_take(&tp->pool, cls, size);
+    if (cls >= 0 && tp->fail_alloc_in <= 0) {
+        // The common cases: a pooled size with a free block at hand, or a small one carved from the newest slab,
+        // and no test failure armed.
+        if (tp->pool.free[cls]) return tp_pool_take(&tp->pool, cls, size);
+        if (cls < TP_POOL_SMALL) {
+            if (void* block = tp_pool_carve_fresh(&tp->pool, cls)) return std::memset(block, 0, size);
+        }
     }
     return tp_alloc_block_slow(tp, size, true);
 }
@@ -52,7 +57,12 @@ inline void tp_gc_count_bytes(tp_machine* tp, size_t size)
 inline void* tp_alloc_block_unzeroed(tp_machine* tp, size_t size)
 {
     const int cls = tp_pool_class(size);
-    if (cls >= 0 && tp->fail_alloc_in <= 0 && tp->pool.free[cls]) return tp_pool_take(&tp->pool, cls, 0);
+    if (cls >= 0 && tp->fail_alloc_in <= 0) {
+        if (tp->pool.free[cls]) return tp_pool_take(&tp->pool, cls, 0);
+        if (cls < TP_POOL_SMALL) {
+            if (void* block = tp_pool_carve_fresh(&tp->pool, cls)) return block;
+        }
+    }
     return tp_alloc_block_slow(tp, size, false);
 }
 // The same memory not zero-filled, for arrays whose users write what they read (list items, dict slots).

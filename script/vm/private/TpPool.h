@@ -83,6 +83,18 @@ struct tp_pool_free_block {
     tp_pool_free_block* next;
 };
 
+// A block of a small class carved from what is left of the newest slab, or null when too little is left: the
+// way every new block of a growing heap takes, in line.
+inline void* tp_pool_carve_fresh(tp_pool* pool, int cls)
+{
+    const size_t size = tp_pool_size(cls);
+    if (static_cast<size_t>(pool->fresh_end - pool->fresh) < size) return nullptr;
+    char* block = pool->fresh;
+    pool->fresh = block + size;
+    TP_UNPOISON(block, size);
+    return block;
+}
+
 // A block of the class whose first `zeroed` bytes are zero, or null when no memory is left.
 inline void* tp_pool_take(tp_pool* pool, int cls, size_t zeroed)
 {

@@ -105,10 +105,16 @@ inline bool tp_site_global_here(const tp_site* site, const void* at, const tp_di
     return site->at == at && site->level == 0 && site->within == globals->keys;
 }
 
-// The value of the global a site knows for the instruction (tp_site_global_here).
-inline tp_obj& tp_site_global_value(const tp_site* site, const tp_dict_block* globals)
+// The value of the global a site knows for the instruction (tp_site_global_here), and its replacement (the
+// value is not greyed).
+inline const tp_obj& tp_site_global_value(const tp_site* site, const tp_dict_block* globals)
 {
     return globals->entries[site->absent].val;
+}
+inline void tp_site_set_global(const tp_site* site, tp_dict_block* globals, const tp_obj& value)
+{
+    globals->entries[site->absent].val = value;
+    _tp_dict_note_stored(globals, value);
 }
 
 // A code string marked TP_HAS_SITES is freed: no site keeps an instruction.

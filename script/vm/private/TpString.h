@@ -22,6 +22,12 @@ tp_obj tp_string_alloc(tp_machine* tp, int64_t n);
 // string copies each byte about twice instead of once per step. Otherwise the result is a new block with
 // room to grow when it is long enough that growing it is likely. Tracked.
 tp_obj tp_string_concat(tp_machine* tp, const tp_obj& a, const tp_obj& b);
+// The length of the decimal text of a 32-bit integer, as "%d" writes it.
+int32_t tp_integer_text_len(int32_t value);
+// Writes that text into the len bytes (as tp_integer_text_len gives) from text on, without a closing zero.
+void tp_write_integer_text(int32_t value, char* text, int32_t len);
+// That text as a new tracked string, written straight into its block.
+tp_obj tp_make_integer_string(tp_machine* tp, int32_t value);
 // The writable text of a string made by tp_string_alloc.
 inline char* tp_string_text(const tp_obj& owned)
 {

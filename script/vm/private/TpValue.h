@@ -17,8 +17,9 @@ namespace tinypy {
 // the cycle, which were marked when they were made. Bit 1 marks a code string whose function bodies have method-call tables
 // (TpMethodCalls.h), bit 2 one whose bodies have entries (TpEntry.h), bit 3 one whose instructions lookup
 // sites remember (TpSiteCache.h): all three go when the block is freed. Bit 4 marks a dict that sites know as
-// a class (TpSiteCache.h): freeing it voids what they know of meta chains. A dict's bits from 8 up tell the
-// room for values in its own block and, for a class, its instances' (tp_dict_inline_room below).
+// a class (TpSiteCache.h): freeing it voids what they know of meta chains. Bit 5 marks a dict whose entries
+// hold no block (TP_DICT_NO_BLOCKS). A dict's bits from 8 up tell the room for values in its own block and,
+// for a class, its instances' (tp_dict_inline_room below).
 struct tp_block_head {
     int32_t reach;
 };
@@ -29,6 +30,11 @@ enum : int32_t {
     TP_HAS_ENTRIES = 4,
     TP_HAS_SITES = 8,
     TP_SITE_CLASS = 16,  // a dict an object site knows as its objects' class (tp_site::cls)
+    // A dict that keeps a table, whose keys and values the collector found to be numbers and nones alone: its
+    // tracing skips them (a big dict of numbers costs nothing to trace) until a key or value that refers to a
+    // block is written into it (_tp_dict_note_stored takes the mark away). Never set on a dict that keeps a
+    // layout.
+    TP_DICT_NO_BLOCKS = 32,
 };
 
 // Owned text: the header is followed by len bytes and a zero byte. A block made with room to grow (by

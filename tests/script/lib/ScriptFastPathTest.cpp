@@ -801,7 +801,8 @@ TEST_P(ScriptFastPathTest, StrCallsGiveTheTextAndLeaveTheCallsAfterThemAlone)
 
 def texts():
     out = []
-    for x in [0, 7, 96, 255, 256, 100000, -3, 2.5, "", "word", "word"[1:3]]:
+    for x in [0, 7, 96, 255, 256, 1023, 1024, 100000, -3, -1000000, 2147483647, -2147483648, 10000000000, 3.0000001, 2.5,
+              "", "word", "word"[1:3]]:
         s = str(x)
         out.append(s + ":" + str(len(s)))
     out.append(both(str(1), str("two")))
@@ -833,6 +834,58 @@ def main():
 
 main()
 )py";
-    EXPECT_EQ(Run(program), "0:1,7:1,96:2,255:3,256:3,100000:6,-3:2,2.500000:8,:0,word:4,or:2,1|two,34,12!,None,"
+    EXPECT_EQ(Run(program), "0:1,7:1,96:2,255:3,256:3,1023:4,1024:4,100000:6,-3:2,-1000000:8,2147483647:10,"
+                            "-2147483648:11,-2147483648:11,3:1,2.500000:8,:0,word:4,or:2,1|two,34,12!,None,"
                             "none given\nmine 5\n300 item0 item96 item0 item8\n");
+}
+
+// "len" of a string, a list or a dict is taken without a native call, as "str" is: its result, the parameter
+// list of the level and what "len" of anything else raises must be as the call leaves them.
+TEST_P(ScriptFastPathTest, LenCallsGiveTheLengthAndLeaveTheCallsAfterThemAlone)
+{
+    const char* program = R"py(class Thing:
+    def __init__(self):
+        self.a = 1
+        self.b = 2
+
+def both(a, b):
+    return str(a) + "|" + str(b)
+
+def lengths():
+    out = []
+    for x in ["", "word", "word"[1:3], [], [1, [2, 3]], range(7), range(5, 1), {}, {1: 2, "k": None}, Thing()]:
+        out.append(str(len(x)))
+    out.append(both(len("ab"), len([1, 2, 3])))
+    x = "four"
+    x = len(x)
+    out.append(str(x + len(str(len("ten chars!")))))
+    for bad in [3, None]:
+        try:
+            len(bad)
+        except:
+            out.append("no length")
+    try:
+        len()
+    except:
+        out.append("none given")
+    return out
+
+def mine(v):
+    return -1
+
+def shadowed():
+    len = mine
+    return len("abc")
+
+def main():
+    print(",".join(lengths()))
+    print(shadowed())
+    total = 0
+    for s in "a,bb,,cccc".split(","):
+        total += len(s)
+    print(total)
+
+main()
+)py";
+    EXPECT_EQ(Run(program), "0,4,2,0,2,7,0,0,2,2,2|3,6,no length,no length,none given\n-1\n7\n");
 }

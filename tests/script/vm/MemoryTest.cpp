@@ -59,6 +59,56 @@ tp_obj MakeReleasedData(tp_machine* tp)
     return NewData(tp, 78, &gDataObject);
 }
 
+// A class whose calls make instances (the object base's "__new__"), kept for the rest of the test.
+tp_obj NewClass(tp_machine* tp)
+{
+    tp_obj base = tp_make_dict(tp);
+    tp_keep(tp, base);
+    tp_set(tp, base, tp_make_string("__new__"), tp_make_native_function(tp, tp_object_new));
+    tp_obj cls = tp_make_dict(tp);
+    tp_keep(tp, cls);
+    tp_set_meta(tp, cls, base);
+    return cls;
+}
+
+// What "make" gives a script in the tests of stores through lookup sites: a number at its first call; at its
+// second, once the watched dict was traced twice, the value to store.
+struct SiteStore {
+    std::function<tp_obj()> make;
+    tp_obj watched;
+    bool markedBeforeStore = false;
+};
+SiteStore gSiteStore;
+
+tp_obj MakeAtSecondCall(tp_machine* tp)
+{
+    if (tp_next_param(tp, TP_NUMBER).num == 0) return tp_number(0);
+    tp_gc_full(tp);
+    tp_gc_full(tp);
+    gSiteStore.markedBeforeStore = (gSiteStore.watched.dict->reach & TP_DICT_NO_BLOCKS) != 0;
+    return gSiteStore.make();
+}
+
+// Runs make() twice in a loop and writes what it gives through one store instruction (its second run finds
+// the place through the instruction's lookup site): the store a script's "g = v" (global) or "d.k = v" (where
+// d is the global "d") makes.
+void StoreTwiceThroughOneSite(tp_machine* tp, const tp_obj& globals, bool global)
+{
+    tp_set(tp, tp_get_builtins(tp), tp_make_string("make"), tp_make_native_function(tp, MakeAtSecondCall));
+    TpAsm a;
+    const int top = a.NewLabel(), done = a.NewLabel();
+    a.Regs(8).Number(0, 0).Mark(top);
+    a.String(1, "make").Op(TP_IGGET, 1, 1).Op(TP_IPARAMS, 2, 0, 1).Op(TP_ICALL, 3, 1, 2);
+    if (global)
+        a.String(5, "k").Op(TP_IGSET, 5, 3);
+    else
+        a.String(4, "d").Op(TP_IGGET, 4, 4).String(5, "k").Op(TP_ISET, 4, 5, 3);
+    a.Number(6, 1).Op(TP_IADD, 0, 0, 6).Number(6, 2).Op(TP_ILT, 7, 0, 6).Op(TP_IIF, 7).Jump(done).Jump(top);
+    a.Mark(done).OpV(TP_INONE, 7, 0).Op(TP_IRETURN, 7);
+    const std::string bytes = a.Bytes();
+    tp_exec(tp, tp_make_string_copy(tp, bytes.data(), static_cast<int32_t>(bytes.size())), globals);
+}
+
 }  // namespace
 
 TEST_P(MemoryTest, DroppedDataIsReleasedOnceBySecondFullCollection)
@@ -207,6 +257,167 @@ TEST_P(MemoryTest, ValuesStoredIntoANumberListSurviveThroughEveryStorePath)
     }
 }
 
+// A dict traced while its keys and values were numbers alone is skipped by later tracing until a block is
+// written into it; every way of writing one must bring it back, or the value written, held by the dict alone,
+// is freed under it. Each way writes a text, a list and an instance (the two holding a data value) into a
+// dict of numbers (one of its keys a text without a block), which is collected and then read back.
+TEST_P(MemoryTest, ValuesWrittenIntoANumberDictSurviveThroughEveryWritePath)
+{
+    const std::string text = "a text written into a dict of numbers";
+    const tp_obj cls = NewClass(tp);
+    int object = 0;
+    struct Kind {
+        const char* name;
+        std::function<tp_obj()> make;
+        std::function<bool(const tp_obj&)> intact;
+    };
+    const std::vector<Kind> kinds = {
+        {"a text", [&] { return Copy(text); }, [&](const tp_obj& v) { return v.type == TP_STRING && Text(v) == text; }},
+        {"a list",
+         [&] {
+             tp_obj list = tp_make_list(tp);
+             TpRootGuard keep(tp, list);
+             tp_list_append(tp, list, NewData(tp, 6, &object));
+             return list;
+         },
+         [&](const tp_obj& v) { return v.type == TP_LIST && v.list->len == 1 && v.list->items[0].ptr == &object; }},
+        {"an instance",
+         [&] {
+             tp_obj instance = tp_call(tp, cls, tp_fresh_params(tp));
+             TpRootGuard keep(tp, instance);
+             tp_set(tp, instance, Str("held"), NewData(tp, 6, &object));
+             return instance;
+         },
+         [&](const tp_obj& v) { return v.type == TP_DICT && tp_get(tp, v, Str("held")).ptr == &object; }},
+    };
+    const Kind* kind = nullptr;
+    // Makes the value to write, kept until the write's end (a value the site paths' script gets needs no
+    // keeping: it is in a register).
+    const tp_obj made = Keep(tp_make_list(tp));
+    const auto value = [&] {
+        const tp_obj v = kind->make();
+        tp_list_append(tp, made, v);
+        return v;
+    };
+    const tp_obj one = Num(1), seven = Num(7);
+    struct Path {
+        const char* name;
+        std::function<tp_obj(const tp_obj& numbers)> write;  // returns the dict that holds the value
+        tp_obj key;                                          // where; none: the value is a key
+    };
+    const std::vector<Path> paths = {
+        {"set item, a key it holds", [&](const tp_obj& d) { return tp_set(tp, d, one, value()), d; }, one},
+        {"set item, a new key", [&](const tp_obj& d) { return tp_set(tp, d, seven, value()), d; }, seven},
+        {"set item that grows the table",
+         [&](const tp_obj& d) {
+             tp_set(tp, d, Num(2), Num(20));
+             tp_set(tp, d, seven, value());
+             EXPECT_EQ(d.dict->cap, 16);
+             return d;
+         },
+         seven},
+        {"a new key", [&](const tp_obj& d) { return tp_set(tp, d, value(), one), d; }, tp_None},
+        {"deleted, then set again",
+         [&](const tp_obj& d) {
+             tp_del(tp, d, one);
+             tp_set(tp, d, one, value());
+             return d;
+         },
+         one},
+        {"emptied, then set",
+         [&](const tp_obj& d) {
+             for (const tp_obj& key : {Str("k"), Num(0), one}) tp_del(tp, d, key);
+             tp_set(tp, d, one, value());
+             return d;
+         },
+         one},
+        {"entries packed after a deletion",
+         [&](const tp_obj& d) {
+             tp_del(tp, d, Num(0));
+             tp_set(tp, d, Num(5), Num(50));
+             const tp_dict_entry* entries = d.dict->entries;
+             tp_set(tp, d, seven, value());
+             EXPECT_NE(d.dict->entries, entries) << "the entries were packed";
+             return d;
+         },
+         seven},
+        {"updated from another dict",
+         [&](const tp_obj& d) {
+             tp_obj other = tp_make_dict(tp);
+             TpRootGuard keep(tp, other);
+             tp_set(tp, other, one, value());
+             tp_dict_merge(tp, d, other);
+             return d;
+         },
+         one},
+        {"copied, then set in the copy",
+         [&](const tp_obj& d) {
+             const tp_obj copy = Keep(tp_dict_clone(tp, d));
+             tp_set(tp, copy, one, value());
+             return copy;
+         },
+         one},
+        {"copied while holding it",
+         [&](const tp_obj& d) {
+             tp_set(tp, d, one, value());
+             const tp_obj copy = Keep(tp_dict_clone(tp, d));
+             tp_set(tp, d, one, Num(0));
+             return copy;
+         },
+         one},
+        {"a store instruction's site",
+         [&](const tp_obj& d) {
+             tp_obj globals = Keep(tp_make_dict(tp));
+             tp_set(tp, globals, Str("d"), d);
+             gSiteStore = {kind->make, d};
+             StoreTwiceThroughOneSite(tp, globals, false);
+             EXPECT_TRUE(gSiteStore.markedBeforeStore);
+             return d;
+         },
+         Str("k")},
+        {"a global store's site",
+         [&](const tp_obj& d) {
+             gSiteStore = {kind->make, d};
+             StoreTwiceThroughOneSite(tp, d, true);
+             EXPECT_TRUE(gSiteStore.markedBeforeStore);
+             return d;
+         },
+         Str("k")},
+    };
+    for (const Kind& k : kinds) {
+        kind = &k;
+        for (const Path& path : paths) {
+            SCOPED_TRACE(std::string(k.name) + ", " + path.name);
+            gReleased = {};
+            tp_obj numbers = Keep(tp_make_dict(tp));
+            tp_set(tp, numbers, Str("k"), Num(0));
+            for (int i = 0; i < 2; i++) tp_set(tp, numbers, Num(i), Num(10 * i));
+            tp_gc_full(tp);
+            tp_gc_full(tp);
+            ASSERT_TRUE(numbers.dict->reach & TP_DICT_NO_BLOCKS) << "traced with numbers only";
+            const tp_obj holder = path.write(numbers);
+            made.list->len = 0;
+            for (int i = 0; i < 4; i++) tp_gc_full(tp);
+            // What was freed is taken again, with other bytes, before the read.
+            for (int i = 0; i < 64; i++) {
+                Copy(std::string(text.size(), '?'));
+                tp_make_list(tp);
+                tp_call(tp, cls, tp_fresh_params(tp));
+            }
+            tp_obj back = tp_None;
+            if (path.key.type != TP_NONE) {
+                back = tp_get(tp, holder, path.key);
+            } else {
+                tp_obj key, val;
+                for (int32_t place = 0; tp_dict_next(holder, &place, &key, &val);)
+                    if (key.type != TP_NUMBER && !(key.type == TP_STRING && Text(key) == "k")) back = key;
+            }
+            EXPECT_TRUE(k.intact(back));
+            EXPECT_EQ(gReleased.count, 0);
+        }
+    }
+}
+
 // Large arrays that a machine takes fresh from the system are not cleared (their users write what they read):
 // a dict's slots, an instance's values, a list's items and a growable text built over memory the system
 // hands back dirty still read exactly what was stored.
@@ -218,11 +429,7 @@ TEST_P(MemoryTest, LargeArraysFreshFromTheSystemAreWrittenBeforeTheyAreRead)
     for (void* block : dirty) std::free(block);
 
     tp_obj dict = Keep(tp_make_dict(tp));
-    tp_obj base = Keep(tp_make_dict(tp));
-    tp_set(tp, base, tp_make_string("__new__"), tp_make_native_function(tp, tp_object_new));
-    tp_obj cls = Keep(tp_make_dict(tp));
-    tp_set_meta(tp, cls, base);
-    tp_obj instance = Keep(tp_call(tp, cls, tp_fresh_params(tp)));
+    tp_obj instance = Keep(tp_call(tp, NewClass(tp), tp_fresh_params(tp)));
     tp_obj list = Keep(tp_make_list(tp));
     constexpr int kCount = 300;
     for (int i = 0; i < kCount; i++) {

@@ -29,8 +29,8 @@ check_log "$log" flow || exit 1
 last=0
 lines=("Start next LOGO" "Starting loading screen" "DialogsMgr ctor <" ">>> TitleScreenIsFinished COMPLETE <<<"
   "Start new thread 1, 1" "DialogsMgr message: level_loading_complete -  - " "StartLoadedGame <<")
-# The close question is the script's line: a game built without the tests (scripts/screenshot.sh on
-# build/release) writes no script trace.
+# The close question is the script's line: a game built without the scripts' trace (SAMPLE_SCRIPT_LOG=OFF)
+# writes none.
 grep -q -F "TP: " "$log" && lines+=("Close question")
 for line in "${lines[@]}"; do
   at=$(grep -n -F -- "$line" "$log" | head -1 | cut -d: -f1)

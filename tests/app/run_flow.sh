@@ -16,8 +16,8 @@ export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-off
 export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
 export HARROWIND_INPUT_SCRIPT=$script
 status=0
-# The program takes SIGTERM as a close request, which a running level answers with a question: a kill
-# follows when it does not end.
+# The wall clock is a last resort: timeout's SIGTERM ends the program as its shutdown does (a kill follows
+# when it does not end), and timeout's status fails the run.
 timeout -k 10 1200 "$program" || status=$?
 data=$XDG_DATA_HOME/Harrowind
 fail() { echo "FAIL: $*" >&2; exit 1; }

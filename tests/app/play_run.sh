@@ -8,7 +8,7 @@
 #   run NAME           plays NAME.input of the input folder with the program; the run must end with status 0,
 #                      no sanitizer report, the input script not stopped and a log without faults
 #                      (log_check.sh); its log, call report and screenshots (NAME-image*.png) are kept
-#   run_until_signal NAME LINE SIGNAL   the same, the program sent the signal once its log holds the line
+#   run_until_signal NAME SIGNAL LINE...   the same, the program sent the signal once its log holds the lines
 if [ "$mode" = xvfb ] && [ -z "${HARROWIND_IN_XVFB:-}" ]; then
   command -v xvfb-run > /dev/null || { echo "xvfb-run is missing: skipped"; exit 77; }
   export HARROWIND_IN_XVFB=1 SDL_VIDEODRIVER=x11
@@ -59,17 +59,21 @@ run() {
 }
 
 # Plays NAME.input as run does, and sends the program the signal (TERM, INT, HUP) as soon as its log holds
-# the line: the input waits for that line last, and then only lets updates pass, so that the signal comes
-# where the input stands.
+# the lines, each after the one before it: the input waits for the last of them last, and then only lets
+# updates pass, so that the signal comes where the input stands.
 run_until_signal() {
-  local name=$1 line=$2 signal=$3 status=0 start pid
+  local name=$1 signal=$2 status=0 start pid
+  shift 2
   start=$(date +%s)
   rm -f "$data/log.txt"
   HARROWIND_INPUT_SCRIPT=$inputs/$name.input "$program" 2> "$home/$name.stderr" &
   pid=$!
-  # Waits for the line, however slowly the machine plays; a program that ends first (its input stopped)
-  # fails below on its status.
-  until grep -q -F -- "$line" "$data/log.txt" 2> /dev/null; do
+  # Waits for the lines, however slowly the machine plays; a program that ends first (its input stopped)
+  # fails below on its status. The input's own lines (a stopped wait names its line) are no sign of them.
+  until awk -v wanted="$(printf '%s\n' "$@")" 'BEGIN { n = split(wanted, lines, "\n"); at = 1 }
+    index($0, "Test input script") { next }
+    at <= n && index($0, lines[at]) { at++ }
+    END { exit at <= n }' "$data/log.txt" 2> /dev/null; do
     kill -0 "$pid" 2> /dev/null || break
     sleep 0.2
   done

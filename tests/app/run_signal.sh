@@ -43,14 +43,14 @@ ended_by() {
   ! grep -F "Close question" "$home/$name.log" || fail "$name: the signal asked the close question"
 }
 
-run_until_signal signal_level "Tasks: the start dialog is closed" TERM
+run_until_signal signal_level TERM "StartLoadedGame <<" "Tasks: the start dialog is closed"
 ended_by signal_level TERM
 files_whole signal_level
 # The close question's "Yes" in a level leaves no saved game: what was played since the last save is lost.
 [ ! -e "$data/save_TESTER.dat" ] || fail "signal_level: the level was saved"
 
 for signal in TERM HUP; do
-  run_until_signal signal_menu "10th_draw" "$signal"
+  run_until_signal signal_menu "$signal" ">>> TitleScreenIsFinished COMPLETE <<<" "10th_draw"
   ended_by signal_menu "$signal"
   grep -q -F "Player added" "$home/signal_menu.log" && fail "signal_menu: a player was added"
   files_whole signal_menu

@@ -14,8 +14,6 @@ namespace Sexy {
 
 namespace {
 
-const char* const kVariable = "HARROWIND_CHEAT_KEYS";
-
 yasper::ptr<CheatDetector>& Slot()
 {
     static yasper::ptr<CheatDetector> instance;
@@ -51,7 +49,7 @@ std::u16string CheatDetector::SequenceFrom(const char* value)
     if (!value || !*value) return builtIn;
     const std::u16string text = Widen(value);
     if (text.size() != size_t(kSequenceLength)) {
-        EngineLog("CheatDetector: %s is not five characters long; the default stays", kVariable);
+        EngineLog("CheatDetector: the sequence given is not five characters long; the default stays");
         return builtIn;
     }
     return text;
@@ -59,7 +57,11 @@ std::u16string CheatDetector::SequenceFrom(const char* value)
 
 const std::u16string& CheatDetector::Sequence()
 {
-    static const std::u16string sequence = SequenceFrom(std::getenv(kVariable));
+#ifdef HARROWIND_TEST_SEAMS
+    static const std::u16string sequence = SequenceFrom(std::getenv("HARROWIND_CHEAT_KEYS"));
+#else
+    static const std::u16string sequence = SequenceFrom(nullptr);
+#endif
     return sequence;
 }
 

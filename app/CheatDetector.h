@@ -1,8 +1,8 @@
 #pragma once
 // Watches the characters typed into the script dialogs and answers when the last five form the cheat
-// sequence. The sequence is a setting: the build's HARROWIND_CHEAT_KEYS (default "KrtwP"), overridden at
-// run time by a non-empty environment variable of that name; a value that is not five characters long
-// keeps the default (logged). Neither the sequence nor the typed characters are ever logged.
+// sequence. The sequence is a setting: the build's HARROWIND_CHEAT_KEYS (default "KrtwP"); in the test build
+// only, a non-empty environment variable of that name replaces it at run time. A value that is not five
+// characters long keeps the default (logged). Neither the sequence nor the typed characters are ever logged.
 
 #include "platform/yasper.h"
 

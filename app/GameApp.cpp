@@ -97,10 +97,12 @@ thread_local Game* tBuildingGame = nullptr;
 constexpr int kCursorKinds = 13;
 plat::InputScript* gInputScript = nullptr;
 
+#ifdef HARROWIND_TEST_SEAMS
 void ForwardLogLine(const char* line)
 {
     if (gInputScript) gInputScript->OnLogLine(line);
 }
+#endif
 
 void DumpLevelOnNullGuard()
 {
@@ -210,12 +212,15 @@ float& GameApp::ScreenFade()
 void GameApp::InitHook()
 {
     EngineLog("%s", kBuildStamp);
+#ifdef HARROWIND_TEST_SEAMS
+    // The played runs' input (test builds only): the game a player gets takes input from the player alone.
     mInputScript = plat::InputScript::FromEnvironment("HARROWIND_INPUT_SCRIPT");
     if (mInputScript) {
         gInputScript = mInputScript.get();
         EngineLogSetObserver(&ForwardLogLine);
         EngineLog("Test input script in use");
     }
+#endif
     SetTitleW(GetLangText("TITLE_TEXT"));
     SetProductVersionW(GetLangText("TITLE_VERSION"));
     // A question or menu box greys out all it stands over, map and panels alike, still readable beneath.

@@ -17,6 +17,7 @@
 #include "framework/widgets/SoundManager.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
+#include "platform/system/TerminationSignals.h"
 #include "platform/yasper.h"
 
 #include <algorithm>
@@ -125,6 +126,12 @@ void SexyAppBase::RunTurn(LoopState& st)
     mLastTurnMs = EngineNow();
     if (st.state == 3) st.state = 0;
     if (mLoadingFailed) Shutdown();
+    // A logout, a system shutdown or a kill: the program ends as the close question's "Yes" ends it,
+    // without the question, which nobody would answer.
+    if (const int signal = plat::TerminationSignals::pending(); signal != 0 && !mShuttingDown) {
+        EngineLog("Sexy::SexyAppBase : %s received: the program ends", plat::TerminationSignals::name(signal));
+        Shutdown();
+    }
     const int32_t now = GetAppTime();
     ++mUpdateDepth;
     if (++st.turn > 3000000) st.turn -= 3000000;

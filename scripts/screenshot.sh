@@ -7,26 +7,19 @@
 #
 #   scripts/screenshot.sh [output folder] [build folder]
 #
-# The output folder is "screenshots" by default; the build folder is the one given, else the first of
-# build/release (what scripts/play.sh builds) and build/test (what scripts/test.sh builds) that holds the
-# game.
+# The output folder is "screenshots" by default; the build folder is build/test (what scripts/test.sh
+# builds) unless one is given. The input script is a test seam: only a build configured with the tests
+# (HARROWIND_TESTS=ON) reads it, so the game scripts/play.sh builds cannot be played by it. A quicker build
+# of the game alone with the seams: cmake -S . -B build/shots -G Ninja -DCMAKE_BUILD_TYPE=Release
+# -DHARROWIND_TESTS=ON && cmake --build build/shots --target harrowind game_rfa
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-screenshots}
-if [ $# -ge 2 ]; then
-  build=$2
-else
-  build=
-  for candidate in build/release build/test; do
-    if [ -x "$candidate/run/harrowind" ] && [ -f "$candidate/run/game.rfa" ]; then
-      build=$candidate
-      break
-    fi
-  done
-  [ -n "$build" ] || { echo "no built game in build/release or build/test: run scripts/play.sh (or scripts/test.sh) first" >&2; exit 1; }
-fi
+build=${2:-build/test}
+grep -q '^HARROWIND_TESTS:BOOL=ON$' "$build/CMakeCache.txt" 2> /dev/null ||
+  { echo "$build is not a build with the tests: run scripts/test.sh first, or name such a build folder" >&2; exit 1; }
 program=$build/run/harrowind
-[ -x "$program" ] || { echo "build $program first (cmake --build $build --target harrowind game_rfa)" >&2; exit 1; }
+[ -x "$program" ] && [ -f "$build/run/game.rfa" ] || { echo "build $program first (cmake --build $build --target harrowind game_rfa)" >&2; exit 1; }
 command -v xvfb-run > /dev/null || { echo "xvfb-run is missing: scripts/install-deps.sh installs it" >&2; exit 1; }
 # The system's X11, GL and D-Bus libraries keep allocations until exit; a sanitizer build reports them.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fixtures/render/lsan-gl.supp:print_suppressions=0}

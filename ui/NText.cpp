@@ -104,6 +104,35 @@ int32_t NText::TextHeight()
     return measure.WriteWordWrapped(TRect<int32_t>(0, 0, mWidth, 0), text, -1, -1, false);
 }
 
+void NText::CheckWrapped()
+{
+    if (mWrapped.font == font && mWrapped.source == text) return;
+    mWrapped.source = text;
+    mWrapped.font = font;
+    mWrapped.width = -1;
+    mWrapped.heightWidth = -1;
+}
+
+const std::u16string& NText::Balanced(int32_t width)
+{
+    CheckWrapped();
+    if (mWrapped.width != width) {
+        mWrapped.balanced = WordWrap::Balanced(font, text, width);
+        mWrapped.width = width;
+    }
+    return mWrapped.balanced;
+}
+
+int32_t NText::KeptTextHeight()
+{
+    CheckWrapped();
+    if (mWrapped.heightWidth != mWidth) {
+        mWrapped.height = TextHeight();
+        mWrapped.heightWidth = mWidth;
+    }
+    return mWrapped.height;
+}
+
 void NText::Draw(Graphics* g)
 {
     if (!inheritAlpha && alpha == 0) return;
@@ -118,7 +147,7 @@ void NText::Draw(Graphics* g)
 
     int32_t y = vShift;
     if (font && (valign == 0 || valign == 1)) {
-        const int32_t textHeight = TextHeight();
+        const int32_t textHeight = KeptTextHeight();
         y += valign == 0 ? (mHeight - textHeight) / 2 : mHeight - textHeight;
     }
 
@@ -126,10 +155,10 @@ void NText::Draw(Graphics* g)
     // A paragraph that wraps is drawn in as many lines as the plain wrap gives it (the height that placed
     // it holds), broken as evenly as they go: its last line does not hold one word under a full line.
     if (halign == -1 || halign == 0) {
-        g->DrawStringWordWrapped(WordWrap::Balanced(font, text, mWidth), hShift, y, mWidth, -1, halign);
+        g->DrawStringWordWrapped(Balanced(mWidth), hShift, y, mWidth, -1, halign);
     } else if (halign == 1) {
         // Right-aligned text keeps three pixels off the right edge.
-        g->DrawStringWordWrapped(WordWrap::Balanced(font, text, mWidth - 3), hShift, y, mWidth - 3, -1, 1);
+        g->DrawStringWordWrapped(Balanced(mWidth - 3), hShift, y, mWidth - 3, -1, 1);
     }
 
     g->SetAlpha(contextAlpha);

@@ -55,7 +55,26 @@ public:
     int32_t vShift = 0;
 
 private:
+    // The text as Draw last wrapped it, with what that depended on. Balancing a paragraph wraps it again
+    // and again; a text drawn every frame is wrapped again only when its text, font or width changed.
+    struct Wrapped {
+        std::u16string source;
+        const SexyFont* font = nullptr;
+        int32_t width = -1;
+        std::u16string balanced;
+        int32_t height = 0;  // TextHeight() of the source in the control's width
+        int32_t heightWidth = -1;
+    };
+
     void ApplyStyle(const std::string& id, const XmlStyle& style);
+    // The text balanced in the width (WordWrap::Balanced), kept while the text, font and width stay.
+    const std::u16string& Balanced(int32_t width);
+    // TextHeight(), kept while the text, font and control's width stay.
+    int32_t KeptTextHeight();
+    // Forgets what was kept when the text or font is no longer the one it was made from.
+    void CheckWrapped();
+
+    Wrapped mWrapped;
 };
 
 }  // namespace Sexy

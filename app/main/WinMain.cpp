@@ -5,6 +5,7 @@
 #include "engine/KKeyIndex.h"
 #include "game/hud/MainWidget.h"
 #include "game/level/LevelBoard.h"
+#include "platform/system/TerminationSignals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
         return 0;
     }
 #endif
+    // A logout, a system shutdown or Control+C ends the game as its own shutdown does.
+    plat::TerminationSignals::install();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += std::string(i > 1 ? " " : "") + argv[i];
     return WinMain(commandLine);

@@ -17,6 +17,11 @@ FontPaintAhead::~FontPaintAhead()
     if (mThread.joinable()) mThread.join();
 }
 
+void FontPaintAhead::Wait()
+{
+    if (mThread.joinable()) mThread.join();
+}
+
 void FontPaintAhead::Run()
 {
     for (const Font& entry : mFonts) {

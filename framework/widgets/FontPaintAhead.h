@@ -32,6 +32,8 @@ public:
 
     // Whether the thread has done every font.
     bool IsDone() const { return mDone.load(); }
+    // Waits until the thread has done every font.
+    void Wait();
     // Once done: uploads the pages painted ahead of the drawn fonts (the drawing thread).
     void UploadPainted();
 

@@ -16,6 +16,7 @@
 namespace Sexy {
 
 int32_t BaseElement::RemovedElementCount = 0;
+uint32_t BaseElement::ClickableChanges = 0;
 
 namespace {
 
@@ -42,6 +43,7 @@ BaseElement::~BaseElement()
 void BaseElement::SetRemoved()
 {
     ++RemovedElementCount;
+    ++ClickableChanges;
     removed = true;
 }
 
@@ -97,6 +99,8 @@ void BaseElement::SetCell(int32_t newCol, int32_t newRow)
 {
     col = newCol;
     row = newRow;
+    // A unit walks from cell to cell, and never counts as clickable.
+    if (itemKind != 0) ++ClickableChanges;
     // In 64 bits: a cell from a level map or a saved game may lie anywhere in the int range.
     x = static_cast<float>(11 * (2 * int64_t(newCol) + 1 + (newRow & 1)));
     y = static_cast<float>(7 * (int64_t(newRow) + 1));

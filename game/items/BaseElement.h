@@ -116,6 +116,11 @@ public:
 
     // Elements set removed since the board's last sweep.
     static int32_t RemovedElementCount;
+    // Counts the changes that can move or change what the player clicks on the map: an item (not a unit)
+    // added to a location or taken out of it, set removed, moved to another cell, or given other click
+    // areas or another variant. What the board derives from the clickable items is computed again only when
+    // it has changed. Never saved; it only grows.
+    static uint32_t ClickableChanges;
 
     // Numbers the elements in the order they are made (from 1, never reused, not saved): the depth
     // sorter's last tie-break, so that drawing orders do not depend on memory addresses.

@@ -248,6 +248,7 @@ void CoreItem::AdoptVariant(const yasper::ptr<NVariant>& next, const AvString& n
     visitedVariants[HashOfName(newVariantName)] = true;
     // The template's variant is shared by every item in it: a carried radius goes on a clone of its own.
     variant = carriedFogRadius > 0 ? next->Clone() : next;
+    ++ClickableChanges;
     invisible = variant->GetAttrBool(GameKeys::Subtypes().isInvisible);
     if (carriedFogRadius > 0) variant->SetAttrInt(kFogRadiusKey, carriedFogRadius);
 }
@@ -280,6 +281,7 @@ void CoreItem::BuildClickAreas()
 {
     AvArray<yasper::ptr<NImg>> entries;
     if (variant.IsValid()) variant->GetClickableImages(entries);
+    ++ClickableChanges;
     clickParts.clear();
     buttonMatrices.clear();
     const AvString& button = GameKeys::ItemEvents().button;

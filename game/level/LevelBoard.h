@@ -435,6 +435,15 @@ public:
     AvString loadedResourceGroup;
     yasper::ptr<MapCluster> allItems;
     yasper::ptr<MapCluster> currentCluster;
+    // How far in from each side of the world (left, top, right, bottom) the current location's nearest item
+    // the player can click stands, as ScrollClearOfPanels last found it: found again only when an item has
+    // changed since (BaseElement::ClickableChanges), or the location or the world's size.
+    struct NearestClickable {
+        const MapCluster* cluster = nullptr;
+        TPoint<float> world;
+        uint32_t changes = 0;
+        float distance[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    } nearestClickable;
     AvHashDict<int32_t, yasper::ptr<MapCluster>> clusters;
     AvArray<yasper::ptr<BaseManager>> managers;
     CheckActionsList gameActions;

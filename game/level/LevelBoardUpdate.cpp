@@ -240,11 +240,20 @@ void LevelBoard::ScrollClearOfPanels()
     }
     // Past an edge the view shows no map: it goes only as far as brings the item nearest that edge clear
     // of the panel there.
-    float distance[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (currentCluster.IsValid()) NearestClickableItems(*currentCluster, camera->worldSize, distance);
+    // Every item would be scanned at every update: the distances are kept until an item changes.
+    NearestClickable& nearest = nearestClickable;
+    if (!currentCluster.IsValid()) {
+        nearest = NearestClickable();
+    } else if (nearest.cluster != currentCluster.get() || nearest.changes != BaseElement::ClickableChanges ||
+               nearest.world != camera->worldSize) {
+        NearestClickableItems(*currentCluster, camera->worldSize, nearest.distance);
+        nearest.cluster = currentCluster.get();
+        nearest.changes = BaseElement::ClickableChanges;
+        nearest.world = camera->worldSize;
+    }
     float clear[4];
     for (int side = 0; side < 4; ++side)
-        clear[side] = std::min(float(margins[side]), std::max(float(margins[side]) - distance[side], 0.0f));
+        clear[side] = std::min(float(margins[side]), std::max(float(margins[side]) - nearest.distance[side], 0.0f));
     camera->ExtendScrollMargins(clear[0], clear[1], clear[2], clear[3]);
 }
 

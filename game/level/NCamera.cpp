@@ -92,9 +92,10 @@ void NCamera::ExtendScrollMargins(float left, float top, float right, float bott
         scrollMargins[side] = asked[side];
         grown = true;
     }
+    // For the developers (debug mode): how far past the map the view may now go.
     if (grown)
-        EngineLog("Camera margins: %.0f %.0f %.0f %.0f", double(scrollMargins[0]), double(scrollMargins[1]),
-                  double(scrollMargins[2]), double(scrollMargins[3]));
+        EngineDebugLog("Camera margins: %.0f %.0f %.0f %.0f", double(scrollMargins[0]), double(scrollMargins[1]),
+                       double(scrollMargins[2]), double(scrollMargins[3]));
     if (!placedByMove || locked || position != placed) return;
     const TPoint<float> reach = WithinReach(target);
     const TPoint<float> to(std::trunc(reach.x), std::trunc(reach.y));

@@ -18,6 +18,7 @@ MapCluster::~MapCluster() = default;
 void MapCluster::AddItem(const yasper::ptr<CoreItem>& item)
 {
     items.push_back(item);
+    ++BaseElement::ClickableChanges;
     if (noUidIndex) return;
     yasper::ptr<CoreItem> known;
     if (!byUid.TryGet(item->uid, &known)) byUid.Insert(item->uid, item);
@@ -38,6 +39,7 @@ void RemoveUid(AvArray<yasper::ptr<T>>& list, const AvString& uid)
 void MapCluster::RemoveItemByUid(const AvString& uid)
 {
     byUid.Remove(uid);
+    ++BaseElement::ClickableChanges;
     RemoveUid(items, uid);
     RemoveUid(mapItems, uid);
     RemoveUid(units, uid);
@@ -47,11 +49,13 @@ void MapCluster::RemoveItemByUid(const AvString& uid)
 void MapCluster::EraseItemAt(int32_t index)
 {
     items.EraseAt(index);
+    ++BaseElement::ClickableChanges;
 }
 
 void MapCluster::Clear()
 {
     byUid.Clear();
+    ++BaseElement::ClickableChanges;
     items.clear();
     mapItems.clear();
     units.clear();
@@ -67,6 +71,7 @@ void MapCluster::DoPythonPart(SerializeContainer* container)
 void MapCluster::Serialize(SerializeContainer* container)
 {
     container->SerializeBool(&noUidIndex);
+    if (container->IsReading()) ++BaseElement::ClickableChanges;
     SerializeArrayOfSharedPtr<CoreItem>(*container, items);
     SerializeArrayOfSharedPtr<CoreItem>(*container, mapItems);
     SerializeArrayOfSharedPtr<Unit>(*container, units);

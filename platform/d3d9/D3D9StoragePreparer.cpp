@@ -96,6 +96,12 @@ size_t D3D9StoragePreparer::waiting() const
     return mAsked.size() + (mMaking ? 1 : 0);
 }
 
+void D3D9StoragePreparer::waitMade()
+{
+    std::unique_lock<std::mutex> hold(mLock);
+    mMadeOne.wait(hold, [this] { return mStop || (mAsked.empty() && !mMaking); });
+}
+
 void D3D9StoragePreparer::run()
 {
     const bool current = mContext->makeCurrent();

@@ -48,6 +48,8 @@ public:
     // dropped (texture 0: the caller makes its own at once rather than wait behind the others).
     D3D9TexturePool::Storage takeOrDrop(const D3D9TexturePool::Shape& shape);
     size_t waiting() const;
+    // Waits until the requests in hand are made (each is then collected).
+    void waitMade();
     // Drops the requests not begun and answers what was made and not collected (the caller deletes it); the
     // storage in hand is deleted once made.
     std::vector<Made> cancel();

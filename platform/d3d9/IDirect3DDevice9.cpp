@@ -145,6 +145,11 @@ size_t IDirect3DDevice9::preparingTextureStorage()
     return mAskedStorage.size() + (mPreparer ? mPreparer->waiting() : 0);
 }
 
+void IDirect3DDevice9::waitPreparingTextureStorage()
+{
+    if (mPreparer) mPreparer->waitMade();
+}
+
 void IDirect3DDevice9::servePreparedStorage()
 {
     std::vector<Asked> asked;

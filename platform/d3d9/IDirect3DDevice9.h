@@ -107,6 +107,9 @@ public:
     D3D9TexturePool::Storage takeTextureStorage(const D3D9TexturePool::Shape& shape);
     // Storage asked for ahead and not yet made.
     size_t preparingTextureStorage();
+    // Waits until the storage handed to the thread that makes it is made (what servePreparedStorage has not
+    // handed over yet is not waited for).
+    void waitPreparingTextureStorage();
     // On the device's thread: hands the requests to the thread that makes storage (started at the first) and
     // what it made to the pool. Texture creation and Present do it.
     void servePreparedStorage();

@@ -20,6 +20,9 @@ SdlSoundOutput::~SdlSoundOutput()
 
 bool SdlSoundOutput::open()
 {
+    // Sound starts SDL's events too, whose handlers would turn SIGTERM and SIGINT into a close request;
+    // the program handles those signals itself (plat::TerminationSignals).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         char line[512];
         std::snprintf(line, sizeof(line), "Sound: no audio output (%s)", SDL_GetError());

@@ -42,6 +42,9 @@ DisplayMode Display::desktop()
 
 int Display::refreshRateSetting()
 {
+#ifndef HARROWIND_TEST_SEAMS
+    return 0;  // the game a player gets draws at the display's own rate
+#else
     static const int rate = [] {
         const char* text = std::getenv("HARROWIND_REFRESH_RATE");
         if (!text || !*text) return 0;
@@ -50,6 +53,7 @@ int Display::refreshRateSetting()
         return *end == '\0' && value >= 1 && value <= 240 ? static_cast<int>(value) : 0;
     }();
     return rate;
+#endif
 }
 
 int Display::refreshRateOr(int measured)

@@ -27,7 +27,7 @@ public:
     static bool hasDesktopOverride();
 
     // The refresh rate the environment variable HARROWIND_REFRESH_RATE stands in for the display's
-    // (1 to 240 Hz), or 0 when it is unset or out of range. The whole-program test runs draw their
+    // (1 to 240 Hz), or 0 when it is unset or out of range; always 0 in a build without the tests. The whole-program test runs draw their
     // software-rendered frames at a lower rate with it; the game's updates keep their 10 ms step.
     static int refreshRateSetting();
     // The display's own refresh rate unless the setting stands in for it.

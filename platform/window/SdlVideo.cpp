@@ -37,6 +37,9 @@ bool SdlVideo::ensure()
     // Closing the game window must reach the window procedure as a close request, never end the
     // event loop behind its back.
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
+    // SIGTERM and SIGINT are not a click on the close button: nobody may be there to answer its question
+    // (a logout, a system shutdown). The program handles them itself (plat::TerminationSignals).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     const bool askedByName = asked && asked[0];
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

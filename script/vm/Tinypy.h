@@ -138,7 +138,8 @@ inline int32_t tp_int32(double value)
 // The machine.
 
 // A new machine with its builtins and modules dicts, "sys", the registers and the parameter lists. The
-// environment variable TINYPY_GC_STRESS=1 switches the collector's stress mode on for it.
+// environment variable TINYPY_GC_STRESS=1 switches the collector's stress mode on for it (in a build with the
+// tests only).
 tp_machine* tp_machine_init();
 // Frees every value of the machine, then the machine itself. Every release callback runs.
 void tp_deinit(tp_machine* tp);

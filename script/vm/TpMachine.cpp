@@ -31,10 +31,15 @@ void SetKey(tp_machine* tp, const tp_obj& dict, const char* key, const tp_obj& v
 
 const tp_obj kUnknownName = tp_make_string_n("?", 1);
 
+// The stress mode is for the tests: a build without them never collects at every allocation.
 bool StressRequested()
 {
+#ifdef HARROWIND_TEST_SEAMS
     const char* value = std::getenv("TINYPY_GC_STRESS");
     return value && value[0] && std::strcmp(value, "0") != 0;
+#else
+    return false;
+#endif
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "HandBackWait.h"
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
+#include "framework/widgets/FontPaintAhead.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/Widget.h"
@@ -135,6 +136,11 @@ public:
     // The shutdown's wait for the level-loading thread, and whether that thread runs.
     void StopLevelLoaderNow() { StopLevelLoader(); }
     bool IsLevelLoaderRunning() const { return mLevelLoaderRunning; }
+    // Waits until the thread that makes the first frame's fonts ready is done with them all.
+    void WaitForFirstFrameFonts()
+    {
+        if (mFirstFrameFonts) mFirstFrameFonts->Wait();
+    }
 
 private:
     std::mutex mFontsAskedLock;

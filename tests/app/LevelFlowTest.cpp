@@ -384,9 +384,7 @@ TEST_F(LevelFlowTest, TheDialogsSharedFontsAreMadeReadyWhileTheFirstLevelLoads)
     Dialog::GetSharedFonts(app, header, body);
     ASSERT_TRUE(header.Get() && body.Get());
     ASSERT_TRUE(header->HasFace() && body->HasFace());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(header->IsFacePrepared() && body->IsFacePrepared()) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    app->WaitForFirstFrameFonts();
     EXPECT_TRUE(body->IsFacePrepared()) << "the buttons' font is placed before the level's first frame";
     EXPECT_TRUE(header->IsFacePrepared());
     app->UpdateFrames();

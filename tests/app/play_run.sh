@@ -8,6 +8,7 @@
 #   run NAME           plays NAME.input of the input folder with the program; the run must end with status 0,
 #                      no sanitizer report, the input script not stopped and a log without faults
 #                      (log_check.sh); its log, call report and screenshots (NAME-image*.png) are kept
+#   run_until_signal NAME SIGNAL LINE...   the same, the program sent the signal once its log holds the lines
 if [ "$mode" = xvfb ] && [ -z "${HARROWIND_IN_XVFB:-}" ]; then
   command -v xvfb-run > /dev/null || { echo "xvfb-run is missing: skipped"; exit 77; }
   export HARROWIND_IN_XVFB=1 SDL_VIDEODRIVER=x11
@@ -50,10 +51,41 @@ run() {
   # A run's limit is its input's work: a log line that does not come in its updates, lines left when the
   # program ends, or a program running on after the input's end stop the input and end the program with
   # a failure status, however slowly a busy machine plays it. The wall clock is a last resort against a
-  # program that stops turning at all. The program takes SIGTERM as a close request, which a running level
-  # answers with a question: a kill follows when it does not end.
+  # program that stops turning at all (its SIGTERM ends the program as a shutdown, and a kill follows when
+  # it does not end; timeout's status 124 fails the run all the same).
   HARROWIND_INPUT_SCRIPT=$inputs/$name.input timeout -k 10 "${HARROWIND_RUN_TIMEOUT:-1200}" "$program" \
     2> "$home/$name.stderr" || status=$?
+  ran "$name" "$status" "$start"
+}
+
+# Plays NAME.input as run does, and sends the program the signal (TERM, INT, HUP) as soon as its log holds
+# the lines, each after the one before it: the input waits for the last of them last, and then only lets
+# updates pass, so that the signal comes where the input stands.
+run_until_signal() {
+  local name=$1 signal=$2 status=0 start pid
+  shift 2
+  start=$(date +%s)
+  rm -f "$data/log.txt"
+  HARROWIND_INPUT_SCRIPT=$inputs/$name.input "$program" 2> "$home/$name.stderr" &
+  pid=$!
+  # Waits for the lines, however slowly the machine plays; a program that ends first (its input stopped)
+  # fails below on its status. The input's own lines (a stopped wait names its line) are no sign of them.
+  until awk -v wanted="$(printf '%s\n' "$@")" 'BEGIN { n = split(wanted, lines, "\n"); at = 1 }
+    index($0, "Test input script") { next }
+    at <= n && index($0, lines[at]) { at++ }
+    END { exit at <= n }' "$data/log.txt" 2> /dev/null; do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.2
+  done
+  kill -"$signal" "$pid" 2> /dev/null || true
+  wait "$pid" || status=$?
+  ran "$name" "$status" "$start"
+}
+
+# What every run checks once the program has ended with the status: exit status 0, no sanitizer report, the
+# input not stopped, a log without faults; it keeps the log, call report and screenshots.
+ran() {
+  local name=$1 status=$2 start=$3
   echo "$name: status $status in $(($(date +%s) - start)) s"
   cp "$data/log.txt" "$home/$name.log" 2> /dev/null || fail "$name: no log"
   # Each run's call report (debug mode writes it at the end) for the call report test.

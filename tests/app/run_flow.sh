@@ -16,8 +16,8 @@ export XDG_DATA_HOME=$home/xdg HOME=$home SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-off
 export HARROWIND_REFRESH_RATE=${HARROWIND_REFRESH_RATE:-20}
 export HARROWIND_INPUT_SCRIPT=$script
 status=0
-# The program takes SIGTERM as a close request, which a running level answers with a question: a kill
-# follows when it does not end.
+# The wall clock is a last resort: timeout's SIGTERM ends the program as its shutdown does (a kill follows
+# when it does not end), and timeout's status fails the run.
 timeout -k 10 1200 "$program" || status=$?
 data=$XDG_DATA_HOME/Harrowind
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -29,8 +29,8 @@ check_log "$log" flow || exit 1
 last=0
 lines=("Start next LOGO" "Starting loading screen" "DialogsMgr ctor <" ">>> TitleScreenIsFinished COMPLETE <<<"
   "Start new thread 1, 1" "DialogsMgr message: level_loading_complete -  - " "StartLoadedGame <<")
-# The close question is the script's line: a game built without the tests (scripts/screenshot.sh on
-# build/release) writes no script trace.
+# The close question is the script's line: a game built without the scripts' trace (SAMPLE_SCRIPT_LOG=OFF)
+# writes none.
 grep -q -F "TP: " "$log" && lines+=("Close question")
 for line in "${lines[@]}"; do
   at=$(grep -n -F -- "$line" "$log" | head -1 | cut -d: -f1)

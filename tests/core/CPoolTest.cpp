@@ -75,9 +75,12 @@ TEST(CPool, PrepareBlocksBringsInTheNextBlocksPagesAndChangesNoAllocation)
     const int pages = static_cast<int>(pageOf(preparedEnd - 1) - pageOf(unused) + 1);
     char* const beyond = preparedEnd + page;
     char* const beyondEnd = unused + 2 * kPrepared * kBlock;
-    // A slab this large is mapped fresh; memory the allocator had in use before shows nothing.
-    const int residentBefore = ResidentPages(unused, preparedEnd);
-    if (residentBefore >= pages) GTEST_SKIP() << "the slab's pages were in memory before";
+    // The slab's unused end out of memory first, whatever the allocator had there before (its whole pages:
+    // the first one holds the blocks in use), so that the test sees PrepareBlocks bring it in.
+    const auto wholeFrom = (reinterpret_cast<std::uintptr_t>(unused) + page - 1) & ~(page - 1);
+    const auto wholeTo = reinterpret_cast<std::uintptr_t>(beyondEnd) & ~(page - 1);
+    ASSERT_EQ(madvise(reinterpret_cast<void*>(wholeFrom), wholeTo - wholeFrom, MADV_DONTNEED), 0);
+    ASSERT_LE(ResidentPages(unused, preparedEnd), 1) << "the slab's unused end is out of memory";
     const int beyondBefore = ResidentPages(beyond, beyondEnd);
 
     pool.PrepareBlocks(1 + kPrepared);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/WidgetManager.h"
 #include "framework/widgets/WidgetsTestSupport.h"
+#include "framework/widgets/WordWrap.h"
 #include "script/bridge/IBridgeHost.h"
 #include "serialize/SerializeContainer.h"
 #include "ui/DialogTestFiles.h"
@@ -293,6 +295,47 @@ TEST_F(TextBarTest, AlignmentPlacesTheText)
     ASSERT_EQ(g.drawn.size(), 1u);
     EXPECT_EQ(g.drawn[0].font, nullptr);
     EXPECT_EQ(g.drawn[0].dest.y, 5);
+}
+
+// A text drawn frame after frame is wrapped once while it stays, and drawn wrapped anew, and placed by its
+// new height, once its text (set or written), its width or its alignment changes.
+TEST_F(TextBarTest, AWrappedTextIsDrawnAsItsTextWidthOrAlignmentChanges)
+{
+    // "AB" is 18 pixels wide, a space 6: three of them take 66.
+    const std::u16string three = u"AB AB AB", four = u"AB AB AB AB", five = u"AB AB AB AB AB";
+    const struct {
+        const char* what;
+        std::u16string first;
+        int32_t width;  // the box's
+        std::function<void(NText&)> change;
+        std::u16string text;
+        int32_t wrappedIn;
+    } cases[] = {
+        {"set", four, 70, [&](NText& t) { t.SetText(five); }, five, 70},
+        {"written", four, 70, [&](NText& t) { t.text = five; }, five, 70},
+        {"written shorter", four, 70, [](NText& t) { t.text = u"AB"; }, u"AB", 70},
+        {"resized", four, 70, [](NText& t) { t.Resize(0, 0, 100, 100); }, four, 100},
+        {"right-aligned", three, 66, [](NText& t) { t.halign = 1; }, three, 63},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NText text("t", Style(R"(<font name="FONT_T"/><rect w=")" + std::to_string(c.width) + R"(" h="100"/>)",
+                              R"(valign="1")"));
+        text.SetText(c.first);
+        RecordingGraphics g;
+        text.Draw(&g);
+        text.Draw(&g);
+        c.change(text);
+        text.Draw(&g);
+        ASSERT_EQ(g.drawn.size(), 3u);
+        const std::u16string before = Sexy::WordWrap::Balanced(mFont.get(), c.first, c.width);
+        EXPECT_EQ(g.drawn[0].text, before);
+        EXPECT_EQ(g.drawn[1].text, before);
+        const std::u16string after = Sexy::WordWrap::Balanced(mFont.get(), c.text, c.wrappedIn);
+        ASSERT_NE(after, before) << "the change shows";
+        EXPECT_EQ(g.drawn[2].text, after);
+        EXPECT_EQ(g.drawn[2].dest.y, text.mHeight - TextHeight(c.text, text.mWidth));
+    }
 }
 
 // The dialogs' titles and texts are TrueType: a centred one sits in the middle of its box by the height of

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -235,9 +234,7 @@ TEST_F(SexyFontTest, FontsMadeReadyOnAThreadLeaveTheDrawingThreadOnlyTheUpload)
     fonts[0].drawn = true;
     fonts[1].font.SetBorrowed(&measuredFresh);
     Sexy::FontPaintAhead ahead(fonts);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ahead.IsDone() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ahead.Wait();
     ASSERT_TRUE(ahead.IsDone());
     EXPECT_TRUE(drawnFresh.IsFacePrepared());
     EXPECT_TRUE(measuredFresh.IsFacePrepared());

@@ -1510,6 +1510,41 @@ protected:
     Sexy::IBridgeHost* previousLanguage = nullptr;
 };
 
+// A level's interface whose clouds write in the font given, the general's cloud and the chest's with pictures
+// 144 pixels wide.
+struct GeneralAndChestClouds {
+    explicit GeneralAndChestClouds(Sexy::SexyFont* font)
+        : images(world), tutorial(*world.hud->GetTutorialCloud()), chest(*world.hud->GetChestCloud())
+    {
+        world.installed.host.AddFont(u"FONT_16", font);
+        SexyImage* normal = images.Add("IMG_I_CLOUD", 144, 80);
+        SexyImage* chestImage = images.Add("IMG_I_CLOUD_UP_CHEST", 144, 60);
+        tutorial.SetImages(normal, normal);
+        chest.SetImages(chestImage, chestImage);
+    }
+    // Shows the text (or text identifier) in the cloud, the general's or the chest's, pointing at (10, 400).
+    void Show(Sexy::CloudWidget* cloud, const char* text, int32_t kind)
+    {
+        if (cloud == &tutorial)
+            world.hud->ShowTutorialText(10, 400, text, 1000, "", kind);
+        else
+            world.hud->ShowChestText(10, 400, text, 1000, "", kind);
+    }
+    // The general's cloud stands with its foot on the point, the chest's hangs with its top from it.
+    void ExpectAtThePoint(const Sexy::CloudWidget* cloud, const char* what) const
+    {
+        if (cloud == &tutorial)
+            EXPECT_EQ(cloud->mY + cloud->mHeight, 400) << "the general's cloud " << what;
+        else
+            EXPECT_EQ(cloud->mY, 400) << "the chest's cloud " << what;
+    }
+
+    HudWorld world;
+    Images images;
+    Sexy::CloudWidget& tutorial;
+    Sexy::CloudWidget& chest;
+};
+
 }  // namespace
 
 // A modal box (the pause menu, the exit question) dims what lies below it alike: a speech bubble below it
@@ -1543,15 +1578,9 @@ TEST_F(CloudFontTest, NoBubbleIsDrawnBelowAModalBox)
 
 TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
 {
-    HudWorld world;
-    Images images(world);
-    world.installed.host.AddFont(u"FONT_16", font.get());
-    SexyImage* normal = images.Add("IMG_I_CLOUD", 144, 80);
-    SexyImage* chestImage = images.Add("IMG_I_CLOUD_UP_CHEST", 144, 60);
-    Sexy::CloudWidget& tutorial = *world.hud->GetTutorialCloud();
-    Sexy::CloudWidget& chest = *world.hud->GetChestCloud();
-    tutorial.SetImages(normal, normal);
-    chest.SetImages(chestImage, chestImage);
+    GeneralAndChestClouds clouds(font.get());
+    Sexy::CloudWidget& tutorial = clouds.tutorial;
+    Sexy::CloudWidget& chest = clouds.chest;
 
     struct Case {
         Sexy::CloudWidget* cloud;
@@ -1577,10 +1606,7 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
         std::u16string lines = u"AB";
         for (int32_t n = 1; n < c.lines; ++n) lines += u"\nAB";
         reference.SetText(lines);
-        if (c.cloud == &tutorial)
-            world.hud->ShowTutorialText(10, 400, c.text, 1000, "", c.kind);
-        else
-            world.hud->ShowChestText(10, 400, c.text, 1000, "", c.kind);
+        clouds.Show(c.cloud, c.text, c.kind);
         const Sexy::Tooltip& box = c.cloud->textBox;
         EXPECT_EQ(c.cloud->mWidth, 144) << "as wide as the picture's cel";
         const int32_t left = (box.boxWidth - box.textWidth) / 2 + box.textOffsetX;
@@ -1594,10 +1620,7 @@ TEST_F(CloudFontTest, ALongTextWrapsInsideItsCloudWhichGrowsDownOrUp)
         const bool tailUp = c.cloud == &chest && c.kind <= 1;
         EXPECT_GE(tailUp ? box.faceTop : box.faceBottom, box.boxHeight / 5)
             << "the tail's fifth of the picture is left to the tail";
-        if (c.cloud == &tutorial)
-            EXPECT_EQ(c.cloud->mY + c.cloud->mHeight, 400) << "the general's cloud grows up from its point";
-        else
-            EXPECT_EQ(c.cloud->mY, 400) << "the chest's cloud grows down from its point";
+        clouds.ExpectAtThePoint(c.cloud, "grows from its point");
     }
 }
 
@@ -1811,15 +1834,9 @@ public:
 // cloud given a text as it is keeps it.
 TEST_F(CloudFontTest, ACloudsTextFollowsALanguageSwitch)
 {
-    HudWorld world;
-    Images images(world);
-    world.installed.host.AddFont(u"FONT_16", font.get());
-    SexyImage* normal = images.Add("IMG_I_CLOUD", 144, 80);
-    SexyImage* chestImage = images.Add("IMG_I_CLOUD_UP_CHEST", 144, 60);
-    Sexy::CloudWidget& tutorial = *world.hud->GetTutorialCloud();
-    Sexy::CloudWidget& chest = *world.hud->GetChestCloud();
-    tutorial.SetImages(normal, normal);
-    chest.SetImages(chestImage, chestImage);
+    GeneralAndChestClouds clouds(font.get());
+    Sexy::CloudWidget& tutorial = clouds.tutorial;
+    Sexy::CloudWidget& chest = clouds.chest;
     CloudSecondLanguage second;
     const struct {
         Sexy::CloudWidget* cloud;
@@ -1834,10 +1851,7 @@ TEST_F(CloudFontTest, ACloudsTextFollowsALanguageSwitch)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.textId);
         Sexy::SetBridgeHost(&language);
-        if (c.cloud == &tutorial)
-            world.hud->ShowTutorialText(10, 400, c.textId, 1000, "", 0);
-        else
-            world.hud->ShowChestText(10, 400, c.textId, 1000, "", 0);
+        clouds.Show(c.cloud, c.textId, 0);
         EXPECT_EQ(c.cloud->GetText(), c.before);
         const int32_t height = c.cloud->mHeight;
         Sexy::SetBridgeHost(&second);
@@ -1845,10 +1859,7 @@ TEST_F(CloudFontTest, ACloudsTextFollowsALanguageSwitch)
         EXPECT_EQ(c.cloud->GetText(), c.after);
         EXPECT_GT(c.cloud->mHeight, height) << "laid out again: more lines";
         EXPECT_EQ(c.cloud->mHeight, c.cloud->textBox.boxHeight);
-        if (c.cloud == &tutorial)
-            EXPECT_EQ(c.cloud->mY + c.cloud->mHeight, 400) << "the general's cloud keeps its foot";
-        else
-            EXPECT_EQ(c.cloud->mY, 400) << "the chest's cloud keeps its top";
+        clouds.ExpectAtThePoint(c.cloud, "keeps its place");
     }
     Sexy::SetBridgeHost(&language);
     tutorial.SetKind(0, 10, 400, 1000, true, u"HELLO");

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -547,6 +548,41 @@ TEST(LevelBoardInput, TheGamesMovesGoPastTheEdgeAsFarAsBringsTheNearestItemClear
         for (int t = 0; t < 50; ++t) camera.Update(10);
         EXPECT_EQ(camera.GetPosition(), m.reached) << m.asked.x << "," << m.asked.y;
         EXPECT_FALSE(camera.IsLocked());
+    }
+}
+
+// The item nearest an edge is kept between updates, and found again when an item changes: one added, one
+// made clickable (its click areas built again, as a variant switch does) and one moved nearer the edge each
+// bring the cards' margin further out at the next update.
+TEST(LevelBoardInput, TheItemNearestAnEdgeIsFoundAgainWhenAnItemChanges)
+{
+    const struct {
+        const char* what;
+        std::function<void(InputWorld&, const yasper::ptr<CoreItem>&)> change;
+    } cases[] = {
+        {"added", [](InputWorld& world, const yasper::ptr<CoreItem>&) { world.Place(1700, 121, 40, 40); }},
+        {"made clickable",
+         [](InputWorld&, const yasper::ptr<CoreItem>& other) {
+             other->x = 121.0f;
+             other->variant->clickRect = TRect<int>(0, 0, 40, 40);
+             other->BuildClickAreas();
+         }},
+        {"moved", [](InputWorld&, const yasper::ptr<CoreItem>& other) { other->SetCell(5, 200); }},
+    };
+    for (const auto& c : cases) {
+        InputWorld world;
+        LevelBoard& board = *world.board;
+        world.Place(1000, 200, 150, 120);  // 200 px from the left edge
+        // Clickable only where the case makes it so (far from the edge, or without click areas).
+        const bool clickable = std::string(c.what) != "made clickable";
+        const yasper::ptr<CoreItem> other = world.Place(1800, clickable ? 600 : 121, 40, 40, clickable);
+        world.app.hud.panels = {TRect<int32_t>(0, 60, 260, 400)};
+        board.Update(10);
+        board.Update(10);
+        ASSERT_FLOAT_EQ(board.camera->GetScrollMargin(0), 60.0f) << c.what;
+        c.change(world, other);
+        board.Update(10);
+        EXPECT_FLOAT_EQ(board.camera->GetScrollMargin(0), 260.0f - 121.0f) << c.what;
     }
 }
 

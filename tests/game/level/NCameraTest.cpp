@@ -46,6 +46,16 @@ protected:
     {
         for (int t = 0; t < ms; t += 10) camera.Update(10);
     }
+    // Reads into the camera (in the test's world of 4000 x 3000) what the saving one wrote.
+    static void SaveAndRead(NCamera& saving, NCamera& read)
+    {
+        Sexy::SerializeContainer saved;
+        saving.Serialize(&saved);
+        saved.SetWriting(false);
+        saved.SetReading(true);
+        read.SetWorldSize(4000.0f, 3000.0f);
+        read.Serialize(&saved);
+    }
     NCamera camera;
     Recorder recorder;
 };
@@ -376,13 +386,8 @@ TEST_F(CameraTest, AViewSavedPastTheLeftOrTopEdgeIsRestoredThere)
 {
     camera.ExtendScrollMargins(150.0f, 90.0f, 0.0f, 0.0f);
     camera.SetPosition(-150.0f, -90.0f);
-    Sexy::SerializeContainer saved;
-    camera.Serialize(&saved);
-    saved.SetWriting(false);
-    saved.SetReading(true);
     NCamera read;
-    read.SetWorldSize(4000.0f, 3000.0f);
-    read.Serialize(&saved);
+    SaveAndRead(camera, read);
     read.Update(10);
     EXPECT_EQ(read.GetPosition(), TPoint<float>(-150.0f, -90.0f));
 }
@@ -403,13 +408,8 @@ TEST_F(CameraTest, AViewSavedFarOffTheMapComesBackWithinAScreenOfIt)
         SCOPED_TRACE(c.saved.x);
         NCamera saving;
         saving.position = c.saved;
-        Sexy::SerializeContainer saved;
-        saving.Serialize(&saved);
-        saved.SetWriting(false);
-        saved.SetReading(true);
         NCamera read;
-        read.SetWorldSize(4000.0f, 3000.0f);
-        read.Serialize(&saved);
+        SaveAndRead(saving, read);
         EXPECT_EQ(read.GetPosition(), c.read);
         read.Update(10);
         EXPECT_EQ(read.GetPosition(), c.read);

@@ -30,17 +30,27 @@ namespace {
 
 const std::string kData = std::string(HARROWIND_SOURCE_DIR) + "/data/";
 
+// The sample's templates in a scratch folder, with the sample's pictures known: Load reads them.
+struct SampleTemplateFiles {
+    SampleTemplateFiles() : folder("res/xml/campaign")
+    {
+        AddSampleImages(host);
+        folder.write("templates.xml", enginetest::readText(kData + "res/xml/campaign/templates.xml"));
+    }
+    bool Load(TemplatesReader& reader) { return reader.LoadFolder(folder.path().substr(8)); }
+
+    drawtest::FakeImageHost host;
+    enginetest::ScratchFolder folder;
+};
+
 }  // namespace
 
 TEST(SampleTemplates, LoadWithoutLogErrorsAndHoldWhatTheSampleNeeds)
 {
-    drawtest::FakeImageHost host;
-    AddSampleImages(host);
-    enginetest::ScratchFolder folder("res/xml/campaign");
-    folder.write("templates.xml", enginetest::readText(kData + "res/xml/campaign/templates.xml"));
+    SampleTemplateFiles files;
     enginetest::LogCapture log;
     TemplatesReader reader;
-    ASSERT_TRUE(reader.LoadFolder(folder.path().substr(8)));
+    ASSERT_TRUE(files.Load(reader));
     EXPECT_EQ(log.text().find("ERROR"), std::string::npos) << log.text();
 
     const struct {
@@ -153,11 +163,8 @@ TEST(SampleTemplates, LoadWithoutLogErrorsAndHoldWhatTheSampleNeeds)
 
 TEST(SampleTemplates, TheKindOfALevelItemElementComesFromItsTemplateType)
 {
-    drawtest::FakeImageHost host;
-    AddSampleImages(host);
-    enginetest::ScratchFolder folder("res/xml/campaign");
-    folder.write("templates.xml", enginetest::readText(kData + "res/xml/campaign/templates.xml"));
-    ASSERT_TRUE(TemplatesReader::CreateInstance()->LoadFolder(folder.path().substr(8)));
+    SampleTemplateFiles files;
+    ASSERT_TRUE(files.Load(*TemplatesReader::CreateInstance()));
     pugi::xml_document level;
     ASSERT_TRUE(level.load_string("<items><i name='hq1'/><i name='worker1'/><i name='tree'/>"
                                   "<i name='granite'/><i/><i name='no_such_template'/>"
@@ -238,12 +245,9 @@ std::set<std::pair<int32_t, int32_t>> DiamondOffsets(const TPoint<int>& pos, con
 // covers. A footprint smaller than the picture let a well be built into a tree and a quarry onto a field.
 TEST(SampleTemplates, PlacedBuildingsAndFieldsHoldTheGroundTheirPicturesCover)
 {
-    drawtest::FakeImageHost host;
-    AddSampleImages(host);
-    enginetest::ScratchFolder folder("res/xml/campaign");
-    folder.write("templates.xml", enginetest::readText(kData + "res/xml/campaign/templates.xml"));
+    SampleTemplateFiles files;
     TemplatesReader reader;
-    ASSERT_TRUE(reader.LoadFolder(folder.path().substr(8)));
+    ASSERT_TRUE(files.Load(reader));
     const std::map<std::string, AssetPicture> pictures = ReadAssetPictures();
 
     const struct {

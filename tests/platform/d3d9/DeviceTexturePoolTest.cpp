@@ -3,9 +3,6 @@
 // storage's last texture held; the pool stays within its bytes and gives back what waits too long. Storage
 // asked for ahead is made on another context and serves a texture of its shape drawn on the device's.
 
-#include <chrono>
-#include <thread>
-
 #include "D3D9DeviceFixture.h"
 #include "platform/d3d9/D3D9TexturePool.h"
 #include "platform/window/GlApi.h"
@@ -141,8 +138,7 @@ TEST_F(TexturePool, StorageAskedForAheadIsMadeElsewhereAndServesItsShapeWrittenO
     EXPECT_EQ(device->preparingTextureStorage(), 2u);
     // A texture of another shape hands the requests over; they are made while this thread waits.
     IDirect3DTexture9* other = MakePicture(device, 8, 8, kBlue);
-    for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    device->waitPreparingTextureStorage();
     ASSERT_EQ(device->preparingTextureStorage(), 0u);
     // What was made joins the pool once the device's thread takes it in.
     device->servePreparedStorage();
@@ -189,8 +185,7 @@ TEST_F(TexturePool, StorageAskedForAheadComesFromThePoolWhenItKeepsTheShape)
     second->Release();
     for (int i = 0; i < 3; ++i) device->prepareTextureStorage(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
     device->servePreparedStorage();
-    for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    device->waitPreparingTextureStorage();
     ASSERT_EQ(device->preparingTextureStorage(), 0u);
     device->servePreparedStorage();
     // The kept two serve two of them; only the third is made: the shape is not held twice over.

@@ -10,6 +10,7 @@ using namespace tinypy;
 using namespace tptest;
 
 TP_VM_SUITE(ContainerTest);
+TP_VM_NORMAL_SUITE(ContainerGrowthTest);
 
 namespace {
 
@@ -370,9 +371,8 @@ TEST_P(ContainerTest, CloneOfADictWithDeletedKeysKeepsItsSlots)
 
 // Arrays beyond the pools grow where they are (pages of their own): a dict and a list past several of those
 // steps keep every key and item.
-TEST_P(ContainerTest, BigDictsAndListsKeepEverythingAsTheyGrow)
+TEST_P(ContainerGrowthTest, BigDictsAndListsKeepEverythingAsTheyGrow)
 {
-    if (GetParam()) GTEST_SKIP() << "stress mode collects at every allocation";
     tp_obj d = Keep(tp_make_dict(tp));
     tp_obj list = Keep(tp_make_list(tp));
     constexpr int kCount = 60000;  // entries of 2.9 MB, items of 1.4 MB

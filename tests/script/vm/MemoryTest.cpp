@@ -15,6 +15,7 @@ using namespace tinypy;
 using namespace tptest;
 
 TP_VM_SUITE(MemoryTest);
+TP_VM_NORMAL_SUITE(MemoryPacingTest);
 
 namespace {
 
@@ -468,9 +469,8 @@ TEST_P(MemoryTest, SubstringKeepsItsSourceTextAlive)
     EXPECT_EQ(Text(tp_get(tp, tp->builtins, Str("sub"))), "world");
 }
 
-TEST_P(MemoryTest, FullCollectionWaitsFor4096AllocationsAndAnEmptyGreyList)
+TEST_P(MemoryPacingTest, FullCollectionWaitsFor4096AllocationsAndAnEmptyGreyList)
 {
-    if (GetParam()) GTEST_SKIP() << "stress mode collects at every allocation";
     tp_gc_full(tp);
     tp->ticks = 0;
     const int before = tp->gc_full_count;
@@ -483,9 +483,8 @@ TEST_P(MemoryTest, FullCollectionWaitsFor4096AllocationsAndAnEmptyGreyList)
 
 // Pacing counts the bytes of arrays with their blocks (64 bytes as one block): short-lived dicts and lists
 // with item arrays bring the full collection on after as many bytes as the cycle's count of small blocks.
-TEST_P(MemoryTest, ArrayBytesBringTheFullCollectionSooner)
+TEST_P(MemoryPacingTest, ArrayBytesBringTheFullCollectionSooner)
 {
-    if (GetParam()) GTEST_SKIP() << "stress mode collects at every allocation";
     struct Case {
         const char* what;
         std::function<void(tp_machine*)> make;
@@ -601,9 +600,8 @@ TEST(MemoryStressSwitch, EnvironmentVariableTurnsStressModeOn)
 // A collector pause: nothing is collected while it lasts however much is made, what was made is traced when
 // it ends (nested pauses: the outermost), and the cycle goes on where it stood before the pause, also when
 // an error unwinds through it.
-TEST_P(MemoryTest, APauseHoldsTheCollectorBackUntilItsOutermostEnd)
+TEST_P(MemoryPacingTest, APauseHoldsTheCollectorBackUntilItsOutermostEnd)
 {
-    if (GetParam()) GTEST_SKIP() << "stress mode collects at every allocation";
     struct Case {
         const char* what;
         bool nested;

@@ -139,3 +139,9 @@ inline std::string CollectorName(const ::testing::TestParamInfo<bool>& info)
 #define TP_VM_SUITE(Suite)                                                                                             \
     class Suite : public tptest::VmTest {};                                                                            \
     INSTANTIATE_TEST_SUITE_P(Collector, Suite, ::testing::Bool(), tptest::CollectorName)
+
+// A suite of the collector's normal mode alone: its tests count the collector's own pacing, which the stress
+// mode (a collection at every allocation) replaces.
+#define TP_VM_NORMAL_SUITE(Suite)                                                                                      \
+    class Suite : public tptest::VmTest {};                                                                            \
+    INSTANTIATE_TEST_SUITE_P(Collector, Suite, ::testing::Values(false), tptest::CollectorName)

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -47,10 +46,8 @@ protected:
     // Waits until the storage asked for ahead is made and in the device's pool.
     static void settleStorage(IDirect3DDevice9* device)
     {
-        for (int i = 0; i < 500 && device->preparingTextureStorage() > 0; ++i) {
-            device->servePreparedStorage();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        device->servePreparedStorage();
+        device->waitPreparingTextureStorage();
         device->servePreparedStorage();
     }
     // A side x side picture decoded from a file for a later upload (mode 1).

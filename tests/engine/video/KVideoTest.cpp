@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -286,13 +287,18 @@ TEST(VideoThread, PlaysToTheEndOnItsOwnThread)
     WriteFile("threaded.ogv", Theora(GreyFrames(10)));
     {
         KVideo video;
+        // The video's clock moves only while a decoded frame waits to be shown, so a decoding thread the
+        // machine keeps waiting never finds its frames late (a late frame is dropped, and a busy machine
+        // could drop them all). The run ends when the video does; the stall guard ends a thread that hangs.
+        std::atomic<int64_t> now{0};
+        video.setClock([&now] { return now.load(); });
         ASSERT_TRUE(video.openVideo("threaded.ogv", false));
-        const auto start = std::chrono::steady_clock::now();
-        while (!video.isFinished() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        while (!video.isFinished()) {
+            if (video.readyFrameCount() > 0) now += 1;
             video.update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        EXPECT_TRUE(video.isFinished());
+        EXPECT_EQ(video.getFramesDropped(), 0);
         EXPECT_TRUE(video.hasFrame());
         video.rewind();
         video.update();

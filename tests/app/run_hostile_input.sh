@@ -202,11 +202,12 @@ profile_checks() {
   cmp -s "$home/win_unwritten.bytes" "$data/profile_TESTER.dat" || fail "win_unwritten: the statistics changed"
   local shots=("$data"/_screenshots/*)
   [ -f "${shots[0]}" ] || fail "win_unwritten: no screenshot of the end-of-level dialog"
-  # The end-of-level dialog on screen said the progress was not written, as the screenshot's record read it.
+  # The end-of-level dialog on screen said the progress was not written, as the screenshot's record read it:
+  # where the player sees it.
   screen_after "$data/log.txt" "Work done: build farm1" |
-    grep -q -F "dialog LevelCompleteDlg text stats \"" ||
+    grep -q -F "dialog LevelCompleteDlg text stats seen \"" ||
     fail "win_unwritten: no end-of-level text on screen"
-  screen_after "$data/log.txt" "Work done: build farm1" | grep -F "dialog LevelCompleteDlg text stats \"" |
+  screen_after "$data/log.txt" "Work done: build farm1" | grep -F "dialog LevelCompleteDlg text stats seen \"" |
     grep -q -F "$(ui_string en UI_PROGRESS_NOT_WRITTEN)" ||
     fail "win_unwritten: the end-of-level dialog did not say the progress was not written"
   # The refused level's file was named on the main menu too.

@@ -2,6 +2,7 @@
 // lies against its box, its clips, the screen and the boxes above it.
 
 #include "app/DialogsView.h"
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SexyImage.h"
 #include "framework/widgets/WidgetManager.h"
 #include "framework/widgets/WidgetsTestSupport.h"
@@ -35,17 +36,21 @@ protected:
     {
         FakeRenderTest::SetUp();
         mDialogFile = ui_test::LoadManager(kDialogs);
+        widgets_test::WriteBitmapFont("dialogsviewfont");
+        mFont = std::make_unique<Sexy::SexyFont>(u"DIALOGS_VIEW", u"dialogsviewfont/font.xml");
         mWidgets = std::make_unique<Sexy::WidgetManager>(&mHost);
         mWidgets->SetArea(Sexy::TRect<int32_t>(0, 0, 1024, 768), Sexy::TRect<int32_t>(0, 0, 1024, 768));
     }
     void TearDown() override
     {
         mWidgets.reset();
+        mFont.reset();
         mDialogFile.reset();
         FakeRenderTest::TearDown();
     }
 
     std::unique_ptr<Sexy::XmlDialogManager> mDialogFile;
+    std::unique_ptr<Sexy::SexyFont> mFont;
     std::unique_ptr<Sexy::WidgetManager> mWidgets;
 };
 
@@ -108,6 +113,7 @@ TEST_F(DialogsViewTest, EachTextSaysWhetherThePlayerSeesIt)
         SCOPED_TRACE(c.what);
         LoadedDialog question("Question");
         LoadedDialog cover("Cover");
+        question.Text("question").font = mFont.get();
         question.Text("question").SetText(u"Leave the level?");
         mWidgets->AddWidget(&question);
         mWidgets->AddWidget(&cover);

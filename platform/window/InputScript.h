@@ -1,8 +1,7 @@
 #pragma once
-// A developer's test-input driver: a file of lines, read once, that waits for updates, for a log line or
-// for what the screen shows,
-// and then moves the mouse, presses, releases or clicks a button, presses keys or types text, by
-// pushing events on SDL's queue, which the window layer reads as it reads the player's input.
+// A developer's test-input driver: a file of lines, read once, that waits for updates, for a log line or for
+// what the screen shows, and then moves the mouse, presses, releases or clicks a button, presses keys or types
+// text, by pushing events on SDL's queue, which the window layer reads as it reads the player's input.
 //
 //   wait <updates>        lets that many updates pass (at most 100000)
 //   log <text>            waits until a log line containing the text was written after the line the
@@ -22,10 +21,10 @@
 //
 // Empty lines and lines starting with '#' are skipped. The file is read bounded (at most 4096 lines of
 // at most 256 bytes). The script stops, with a line on standard error, at a line it does not understand,
-// at a log wait that runs out, when the program runs on for 3000 updates after the script's last line,
-// at a screen wait while the program gives no record of the screen, and when the program ends while a line
-// other than a wait is still to come: a run is bounded by its
-// script's work, counted in updates, however slowly a busy machine makes them. Nothing runs without a
+// at a log or screen wait that runs out, at a screen wait while the program gives no record of the screen,
+// when the program runs on for 3000 updates after the script's last line, and when the program ends while a
+// line other than a wait is still to come: a run is bounded by its script's work, counted in updates, however
+// slowly a busy machine makes them. Nothing runs without a
 // script: the program asks for one only when its environment variable names a file.
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "framework/widgets/EditWidget.h"
 #include "framework/widgets/ListItem.h"
 #include "framework/widgets/ListWidget.h"
+#include "framework/widgets/SexyFont.h"
 #include "framework/widgets/TextConversion.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/draw/TipsWidget.h"
@@ -15,6 +16,7 @@
 
 #include "core/HeldInt32.h"
 
+#include <algorithm>
 #include <set>
 
 namespace Sexy {
@@ -59,8 +61,9 @@ public:
         : mWidgets(widgets), mDialog(dialog), mScreen(0, 0, widgets.mWidth, widgets.mHeight)
     {}
 
-    // The text's place inside the widget (in its own coordinates); a tip is no text of its box's face.
-    std::string Of(Widget& widget, const TRect<int32_t>& inside, bool inBox = true) const
+    // The text's place inside the widget (in its own coordinates), in lines of that height; a tip is no text
+    // of its box's face.
+    std::string Of(Widget& widget, const TRect<int32_t>& inside, int32_t line, bool inBox = true) const
     {
         const TRect<int32_t> text = Moved(inside, widget.GetAbsPos());
         if (!Holds(mScreen, text)) return "off-screen";
@@ -68,7 +71,7 @@ public:
         for (WidgetContainer* clip = &widget; clip && clip != &mWidgets; clip = clip->mParent) {
             if (clip->mClips && !Holds(AbsRect(*clip), text)) return "clipped";
         }
-        return Covered(widget, text) ? "covered" : "seen";
+        return Covered(widget, text, line) ? "covered" : "seen";
     }
 
     // The dialog itself: seen while some of it lies on the screen and no box above hides all of it.
@@ -124,11 +127,14 @@ private:
         return faces;
     }
 
-    bool Covered(WidgetContainer& widget, const TRect<int32_t>& text) const
+    // A face hides some of the text when it lies over half a line of it, across and down (a glyph's worth):
+    // the gap a line's height leaves below its letters may run under a face that hides none of them.
+    bool Covered(WidgetContainer& widget, const TRect<int32_t>& text, int32_t line) const
     {
+        const int32_t least = std::max(1, line / 2);
         for (const TRect<int32_t>& face : FacesAbove(widget)) {
             const TRect<int32_t> over = IntersectRects(face, text);
-            if (over.width > 0 && over.height > 0) return true;
+            if (over.width >= least && over.height >= least) return true;
         }
         return false;
     }
@@ -149,6 +155,12 @@ TRect<int32_t> OwnRect(const Widget& widget)
     return TRect<int32_t>(0, 0, widget.mWidth, widget.mHeight);
 }
 
+// The height of a line of the font, or of the whole text without one.
+int32_t LineHeight(SexyFont* font, const TRect<int32_t>& text)
+{
+    return font ? font->GetHeight() : text.height;
+}
+
 // The line of what the control shows, when it shows a text, with whether the player sees it (Sight). A text
 // drawn fully transparent is "faded"; a list's row it does not draw (scrolled out of view) "clipped".
 void AddControlLine(Widget& control, const Sight& sight, const std::string& head, const std::string& name,
@@ -156,14 +168,18 @@ void AddControlLine(Widget& control, const Sight& sight, const std::string& head
 {
     if (auto* text = dynamic_cast<NText*>(&control)) {
         if (text->text.empty()) return;
-        const std::string seen = !text->inheritAlpha && text->alpha == 0 ? "faded" : sight.Of(*text, text->TextRect());
+        const TRect<int32_t> extent = text->TextRect();
+        const std::string seen =
+            !text->inheritAlpha && text->alpha == 0 ? "faded" : sight.Of(*text, extent, LineHeight(text->font, extent));
         lines.push_back(head + "text " + name + " " + seen + " " + QuotedText(text->text));
     } else if (auto* button = dynamic_cast<ButtonWidget*>(&control)) {
         if (!button->mLabel.empty())
-            lines.push_back(head + "button " + name + " " + sight.Of(*button, OwnRect(*button)) + " " +
+            lines.push_back(head + "button " + name + " " +
+                            sight.Of(*button, OwnRect(*button), LineHeight(button->mFont, OwnRect(*button))) + " " +
                             QuotedText(button->mLabel));
     } else if (auto* edit = dynamic_cast<EditWidget*>(&control)) {
-        lines.push_back(head + "edit " + name + " " + sight.Of(*edit, OwnRect(*edit)) + " " +
+        lines.push_back(head + "edit " + name + " " +
+                        sight.Of(*edit, OwnRect(*edit), LineHeight(edit->mFont, OwnRect(*edit))) + " " +
                         QuotedText(edit->GetDisplayText()));
     } else if (auto* list = dynamic_cast<ListWidget*>(&control)) {
         for (size_t row = 0; row < list->mRows.size(); ++row) {
@@ -174,7 +190,7 @@ void AddControlLine(Widget& control, const Sight& sight, const std::string& head
             if (list->RowPlace(int32_t(row), &place)) {
                 const TRect<int32_t> rows = list->RowsClip();
                 const TRect<int32_t> inside = IntersectRects(rows, place);
-                seen = inside == place ? sight.Of(*list, place) : "clipped";
+                seen = inside == place ? sight.Of(*list, place, place.height) : "clipped";
             }
             lines.push_back(head + "list " + name + " " + std::to_string(row) + " " + seen + " " +
                             QuotedText(list->mRows[row]->GetText()));
@@ -245,7 +261,7 @@ std::vector<std::string> DescribeDialogsView(WidgetManager& widgets)
             // The tip as the box draws it; it stands where the pointer put it, inside the box or beside it.
             TipsWidget* tips = script->GetTips();
             if (tips && TipDrawn(*tips))
-                lines.push_back(head + "tip " + sight.Of(*tips, TipFace(*tips), false) + " " +
+                lines.push_back(head + "tip " + sight.Of(*tips, TipFace(*tips), TipFace(*tips).height, false) + " " +
                                 QuotedText(tips->tooltip.text));
         }
     }

@@ -9,10 +9,10 @@
 // Each text says whether the player can see it, before the text: "seen" when all of it lies on the screen,
 // inside its dialog's box (a tip may stand beside the box), inside the clip of its own widget and of every
 // widget around it (a list's row inside the list's frame, and drawn: not scrolled out of view) and under no
-// face stacked above it (a visible dialog with a background picture, or a tip drawn there); otherwise the
-// first of these it fails: "off-screen", "outside", "clipped", "covered", or "faded" for a text drawn fully
-// transparent. A button's label stands for its whole face. A dialog's own line says "seen" while some of it
-// lies on the screen and no face above hides all of it.
+// face stacked above it (a visible dialog with a background picture, or a tip drawn there) over half a line of
+// it, across and down; otherwise the first of these it fails: "off-screen", "outside", "clipped", "covered",
+// or "faded" for a text drawn fully transparent. A button's label stands for its whole face. A dialog's own
+// line says "seen" while some of it lies on the screen and no face above hides all of it.
 //
 //   dialog IngameMenu seen 256,192 512x430 modal
 //   dialog IngameMenu text title seen "Pause"

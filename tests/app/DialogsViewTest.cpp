@@ -106,6 +106,15 @@ TEST_F(DialogsViewTest, EachTextSaysWhetherThePlayerSeesIt)
          "covered"},
         {"under a box above it that has no face of its own",
          [](LoadedDialog&, LoadedDialog& cover) { cover.SetVisible(true); }, "seen"},
+        {"over a box above that takes only the foot of its line",
+         [&picture](LoadedDialog& question, LoadedDialog& cover) {
+             Sexy::NText& text = question.Text("question");
+             const Sexy::TRect<int32_t> lines = text.TextRect();
+             cover.Resize(0, text.mY + lines.y + lines.height - 2, 300, 100);
+             cover.mBackgroundImage = picture.get();
+             cover.SetVisible(true);
+         },
+         "seen"},
         {"drawn fully transparent", [](LoadedDialog& question, LoadedDialog&) { question.Text("question").alpha = 0; },
          "faded"},
     };

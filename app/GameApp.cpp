@@ -218,6 +218,7 @@ void GameApp::InitHook()
     if (mInputScript) {
         gInputScript = mInputScript.get();
         EngineLogSetObserver(&ForwardLogLine);
+        mInputScript->SetScreen([this](const std::string& text) { return ScreenShows(text); });
         EngineLog("Test input script in use");
     }
 #endif
@@ -395,6 +396,30 @@ void GameApp::TitleScreenIsFinished()
     mDialogsMgr->CallScript("on_create");
     EngineLog(">>> TitleScreenIsFinished COMPLETE <<<");
     mAppLock = new KSysLock();
+}
+
+bool GameApp::ScreenShows(const std::string& text)
+{
+    // "{ID}" stands for the language's text of the id, so that one input plays in every language.
+    std::string wanted;
+    for (size_t at = 0; at < text.size();) {
+        const size_t open = text.find('{', at);
+        const size_t close = open == std::string::npos ? open : text.find('}', open);
+        if (close == std::string::npos) {
+            wanted += text.substr(at);
+            break;
+        }
+        wanted += text.substr(at, open - at) + WStringToString(GetLangText(text.substr(open + 1, close - open - 1)));
+        at = close + 1;
+    }
+    // Only a line of what the player sees counts: "seen" stands among its names, before any text it quotes.
+    for (const std::string& line : DescribeScreen(mWidgetManager, mLevelGameOpen ? mLevelGame : nullptr)) {
+        const std::string names = line.substr(0, line.find('"')) + " ";
+        if ((names.find(" seen ") != std::string::npos || names.find(" seen: ") != std::string::npos) &&
+            line.find(wanted) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 bool GameApp::InputScriptStopped() const

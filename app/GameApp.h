@@ -59,6 +59,10 @@ public:
     // The test-input driver stopped (a line not understood, a log line that did not come, lines left at
     // the program's end): the program ends with a failure status.
     bool InputScriptStopped() const;
+    // Whether a line of the record of what the player sees (DescribeScreen) that the player sees ("seen") holds
+    // the text, "{ID}" in it standing for the language's text of the id: what a test input's screen wait
+    // waits for.
+    bool ScreenShows(const std::string& text);
     // The framework's end-of-loading hook.
     void LoadingThreadsCompleted() override { LoadingDone(); }
     void LoadingDone();

@@ -96,16 +96,23 @@ void LogLevelState(const char* title, Game& game)
     EngineLog("<< Level state ===");
 }
 
+std::vector<std::string> DescribeScreen(WidgetManager* widgets, Game* game)
+{
+    std::vector<std::string> lines;
+    if (auto* hud = game ? dynamic_cast<MainWidget*>(game->GetGameHud()) : nullptr) lines = DescribeHudView(*hud);
+    if (widgets) {
+        const std::vector<std::string> dialogs = DescribeDialogsView(*widgets);
+        lines.insert(lines.end(), dialogs.begin(), dialogs.end());
+    }
+    return lines;
+}
+
 void LogHudView(const char* title, Game& game)
 {
-    auto* hud = dynamic_cast<MainWidget*>(game.GetGameHud());
-    if (!hud) return;
+    if (!dynamic_cast<MainWidget*>(game.GetGameHud())) return;
     EngineLogFlushHold hold;
     EngineLog("=== HUD view (%s) >>", title);
-    for (const std::string& line : DescribeHudView(*hud)) EngineLog("%s", line.c_str());
-    if (game.mManager) {
-        for (const std::string& line : DescribeDialogsView(*game.mManager)) EngineLog("%s", line.c_str());
-    }
+    for (const std::string& line : DescribeScreen(game.mManager, &game)) EngineLog("%s", line.c_str());
     EngineLog("<< HUD view ===");
 }
 

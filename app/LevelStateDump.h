@@ -13,15 +13,22 @@
 // "=== HUD view (<title>) >>" and "<< HUD view ===": in debug mode the save writes one just before it
 // saves, a loaded level one once its panels stand still (HudViewAfterLoad), F9 one at any time and F11 one
 // with each screenshot of a level. After the panels' lines come the open dialogs' (DialogsView.h): what the
-// player reads on the screen, the boxes over the level included.
+// player reads on the screen, the boxes over the level included, each text saying whether the player sees it.
+// A played run's input waits on the same lines ("screen" in InputScript.h), in a level and outside one.
 //
 // At the menus, with no level, a screenshot in debug mode writes the open dialogs' lines alone between
 // "=== Menus view (<title>) >>" and "<< Menus view ===".
+
+#include <string>
+#include <vector>
 
 namespace Sexy {
 
 class Game;
 class WidgetManager;
+
+// The lines of that record: the level's panels (none without a level) and the dialogs the widgets hold.
+std::vector<std::string> DescribeScreen(WidgetManager* widgets, Game* game);
 
 void LogLevelState(const char* title, Game& game);
 void LogHudView(const char* title, Game& game);

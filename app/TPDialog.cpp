@@ -129,8 +129,6 @@ void TPDialog::ShowTips(int32_t x, int32_t y, bool normalBackground, const std::
         return;
     }
     mTips->SetNormalBackground(normalBackground, text);
-    // The played runs read from it what a dialog's tip told the player (a shop row's refusal, with its reason).
-    EngineDebugLog("Dialog tip shown: %s", WStringToString(text).c_str());
     const int32_t width = mTips->GetContentWidth();
     const int32_t height = mTips->GetContentHeight();
     const yasper::ptr<NVmItem> script = GetScriptItemPtr(*this);

@@ -133,6 +133,19 @@ int32_t NText::KeptTextHeight()
     return mWrapped.height;
 }
 
+TRect<int32_t> NText::TextRect()
+{
+    return LinesRect(KeptTextHeight());
+}
+
+TRect<int32_t> NText::LinesRect(int32_t height) const
+{
+    int32_t y = vShift;
+    if (font && (valign == 0 || valign == 1)) y += valign == 0 ? (mHeight - height) / 2 : mHeight - height;
+    // Right-aligned text keeps three pixels off the right edge.
+    return TRect<int32_t>(hShift, y, halign == 1 ? mWidth - 3 : mWidth, height);
+}
+
 void NText::Draw(Graphics* g)
 {
     if (!inheritAlpha && alpha == 0) return;
@@ -145,20 +158,13 @@ void NText::Draw(Graphics* g)
     g->SetColor(textColor);
     g->SetColorCodes(true);
 
-    int32_t y = vShift;
-    if (font && (valign == 0 || valign == 1)) {
-        const int32_t textHeight = KeptTextHeight();
-        y += valign == 0 ? (mHeight - textHeight) / 2 : mHeight - textHeight;
-    }
-
+    // Top-aligned lines are drawn without measuring their height.
+    const TRect<int32_t> lines = LinesRect(font && (valign == 0 || valign == 1) ? KeptTextHeight() : 0);
     g->SetAlpha(inheritAlpha ? contextAlpha : alpha);
     // A paragraph that wraps is drawn in as many lines as the plain wrap gives it (the height that placed
     // it holds), broken as evenly as they go: its last line does not hold one word under a full line.
-    if (halign == -1 || halign == 0) {
-        g->DrawStringWordWrapped(Balanced(mWidth), hShift, y, mWidth, -1, halign);
-    } else if (halign == 1) {
-        // Right-aligned text keeps three pixels off the right edge.
-        g->DrawStringWordWrapped(Balanced(mWidth - 3), hShift, y, mWidth - 3, -1, 1);
+    if (halign == -1 || halign == 0 || halign == 1) {
+        g->DrawStringWordWrapped(Balanced(lines.width), lines.x, lines.y, lines.width, -1, halign);
     }
 
     g->SetAlpha(contextAlpha);

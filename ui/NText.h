@@ -36,6 +36,9 @@ public:
     void Draw(Graphics* g) override;
     // The height of the text's lines as they wrap in the control's width (0 without a font).
     int32_t TextHeight();
+    // Where the text's lines are drawn, in the control's own coordinates: the wrapping width from the
+    // shift across, the lines' height from where the vertical alignment puts them.
+    TRect<int32_t> TextRect();
     // A saved game keeps only the text identifier.
     void Serialize(SerializeContainer* container) override;
 
@@ -66,6 +69,8 @@ private:
         int32_t heightWidth = -1;
     };
 
+    // TextRect for lines of that height.
+    TRect<int32_t> LinesRect(int32_t height) const;
     void ApplyStyle(const std::string& id, const XmlStyle& style);
     // The text balanced in the width (WordWrap::Balanced), kept while the text, font and width stay.
     const std::u16string& Balanced(int32_t width);

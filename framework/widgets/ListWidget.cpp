@@ -51,6 +51,34 @@ ListWidget* ListWidget::FirstOfChain()
     return first;
 }
 
+TRect<int32_t> ListWidget::RowsClip()
+{
+    if (!drawFrame) return TRect<int32_t>(0, 0, mWidth, mHeight);
+    return TRect<int32_t>(mClipBorder, mClipBorder, InsideMargins(mWidth, mClipBorder),
+                          InsideMargins(mHeight, mClipBorder));
+}
+
+bool ListWidget::RowPlace(int32_t index, TRect<int32_t>* place)
+{
+    const int32_t count = int32_t(mRows.size());
+    const int32_t first = std::max(0, int32_t(mScrollPos));
+    const int32_t last = std::min(count - 1, first + int32_t(mPageSize) + 1);
+    if (index < first || index > last || !mRows[size_t(index)].IsValid()) return false;
+    const Row& row = mRows[size_t(index)];
+    // Worked in 64 bits: the gap and the margin come from the dialog file, and the rows may be many.
+    const int32_t y = HoldInt32(mTopMargin + (int64_t(EffectiveRowHeight()) + mRowSpacing) * (index - first));
+    // A row that starts below what the list shows would be drawn wholly clipped away: it is not drawn.
+    const TRect<int32_t> shown = RowsClip();
+    if (y >= int64_t(shown.y) + shown.height) return false;
+    int32_t x = mLeftMargin;
+    if (mJustification == 1)
+        x = (mWidth - row->GetWidth()) / 2;
+    else if (mJustification == 2)
+        x = HoldInt32(int64_t(mWidth) - mLeftMargin - row->GetWidth());
+    *place = TRect<int32_t>(x, y, row->GetWidth(), row->GetHeight());
+    return true;
+}
+
 int32_t ListWidget::EffectiveRowHeight()
 {
     if (mRowHeight != -1) return mRowHeight;
@@ -431,34 +459,23 @@ void ListWidget::Draw(Graphics* g)
     Graphics rowGraphics(*g);
     Graphics hiliteGraphics(*g);
     if (drawFrame) {
-        rowGraphics.ClipRect(mClipBorder, mClipBorder, InsideMargins(mWidth, mClipBorder),
-                             InsideMargins(mHeight, mClipBorder));
+        rowGraphics.ClipRect(RowsClip());
         // The band under the mouse keeps inside the list's border as the rows do (a band wider than the
         // list ran over its right edge), so that the hovered and the selected row's bands end together.
-        hiliteGraphics.ClipRect(mClipBorder, mClipBorder, InsideMargins(mWidth, mClipBorder),
-                                InsideMargins(mHeight, mClipBorder));
+        hiliteGraphics.ClipRect(RowsClip());
     }
     rowGraphics.SetFont(mFont);
 
-    const int32_t count = int32_t(mRows.size());
     const int32_t first = std::max(0, int32_t(mScrollPos));
-    const int32_t last = std::min(count - 1, first + int32_t(mPageSize) + 1);
     const int32_t rowHeight = EffectiveRowHeight();
-    // A row that starts below what the list shows would be drawn wholly clipped away: it is not drawn.
-    const int64_t shownBottom = drawFrame ? int64_t(mClipBorder) + InsideMargins(mHeight, mClipBorder) : mHeight;
-    for (int32_t i = first; i <= last; i++) {
+    TRect<int32_t> place;
+    for (int32_t i = first; RowPlace(i, &place); i++) {
         Row row = mRows[size_t(i)];
-        // Worked in 64 bits: the gap and the margin come from the dialog file, and the rows may be many.
-        const int32_t y = HoldInt32(mTopMargin + (int64_t(rowHeight) + mRowSpacing) * (i - first));
-        if (y >= shownBottom) break;
-        int32_t x = mLeftMargin;
-        if (mJustification == 1)
-            x = (mWidth - row->GetWidth()) / 2;
-        else if (mJustification == 2)
-            x = HoldInt32(int64_t(mWidth) - mLeftMargin - row->GetWidth());
+        const int32_t x = place.x;
+        const int32_t y = place.y;
         rowGraphics.PushState();
         // A row's texts keep inside the row, which keeps inside the list.
-        rowGraphics.SetTextBoxPart(TRect<int32_t>(x, y, row->GetWidth(), row->GetHeight()), "row");
+        rowGraphics.SetTextBoxPart(place, "row");
         rowGraphics.SetColor(RowColor(i));
         row->Draw(&rowGraphics, x, y, i == mHoverIndex, false);
         const bool highlighted = i == mHiliteIndex || (i == mHoverIndex && mHighlightHover);

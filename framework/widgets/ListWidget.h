@@ -69,6 +69,11 @@ public:
     // How many rows are wholly in view (at least 1), and the largest first row.
     int32_t GetFullRows();
     int32_t GetLastFirstRow();
+    // Where the row of the index is drawn, in the list's own coordinates (the box of its texts); false for a
+    // row the list does not draw: scrolled out of view, below what it shows, or no row.
+    bool RowPlace(int32_t index, TRect<int32_t>* place);
+    // What of the list its rows show through: inside the frame's border when it draws one.
+    TRect<int32_t> RowsClip();
 
     void Draw(Graphics* g) override;
     void Resize(int32_t x, int32_t y, int32_t width, int32_t height) override;

@@ -128,10 +128,10 @@ bool InputScript::ParseLine(const std::string& line, Line& out)
         words >> out.x >> out.y;
         return !words.fail();
     }
-    if (c == "log" || c == "type" || c == "key" || c == "keydown" || c == "keyup") {
+    if (c == "log" || c == "screen" || c == "type" || c == "key" || c == "keydown" || c == "keyup") {
         const size_t start = line.find_first_not_of(" \t", line.find(c) + c.size());
         out.text = start == std::string::npos ? std::string() : line.substr(start);
-        if (c == "log" || c == "type") return !out.text.empty();
+        if (c == "log" || c == "screen" || c == "type") return !out.text.empty();
         std::string name = out.text;
         // Control goes only with a whole key press.
         if (c == "key" && name.rfind("ctrl+", 0) == 0) name = name.substr(5);
@@ -242,6 +242,18 @@ void InputScript::Update(uint32_t windowId)
             }
             mAwaitedLog.clear();
             mLogSeen = false;
+        } else if (line.command == "screen") {
+            if (!mScreenShows) {
+                Stop("line " + std::to_string(line.number) +
+                     " waits for the screen, of which the program gives no record");
+                return;
+            }
+            if (!mScreenShows(line.text)) {
+                if (mWaited++ >= kLogWaitUpdates)
+                    Stop("the screen did not show \"" + line.text + "\" of line " + std::to_string(line.number) +
+                         " in " + std::to_string(kLogWaitUpdates) + " updates");
+                return;
+            }
         } else {
             Run(line, windowId);
         }

@@ -1,13 +1,16 @@
 #pragma once
-// A developer's test-input driver: a file of lines, read once, that waits for updates or for a log line
-// and then moves the mouse, presses, releases or clicks a button, presses keys or types text, by
-// pushing events on SDL's queue, which the window layer reads as it reads the player's input.
+// A developer's test-input driver: a file of lines, read once, that waits for updates, for a log line or for
+// what the screen shows, and then moves the mouse, presses, releases or clicks a button, presses keys or types
+// text, by pushing events on SDL's queue, which the window layer reads as it reads the player's input.
 //
 //   wait <updates>        lets that many updates pass (at most 100000)
 //   log <text>            waits until a log line containing the text was written after the line the
 //                         previous log wait matched (at most 6000 updates, a minute of game time): a line
 //                         written before the script reaches the wait counts, so two lines of one update
 //                         are both seen, and a step that takes longer is given a wait before its log line
+//   screen <text>         waits until a line of what the screen shows the player (the program's record of
+//                         it, SetScreen) contains the text (at most 6000 updates, as a log wait): a box, a
+//                         tip or a text as the player sees it, not a line the program's code logs
 //   move <x> <y>          press <x> <y>      release <x> <y>      click <x> <y>
 //   wheel <steps>         turns the wheel where the mouse is (positive away from the player, -100..100)
 //   key <name>            a key by its SDL name ("F11", "Return", "D"), with "ctrl+" for Control held
@@ -18,13 +21,15 @@
 //
 // Empty lines and lines starting with '#' are skipped. The file is read bounded (at most 4096 lines of
 // at most 256 bytes). The script stops, with a line on standard error, at a line it does not understand,
-// at a log wait that runs out, when the program runs on for 3000 updates after the script's last line,
-// and when the program ends while a line other than a wait is still to come: a run is bounded by its
-// script's work, counted in updates, however slowly a busy machine makes them. Nothing runs without a
+// at a log or screen wait that runs out, at a screen wait while the program gives no record of the screen,
+// when the program runs on for 3000 updates after the script's last line, and when the program ends while a
+// line other than a wait is still to come: a run is bounded by its script's work, counted in updates, however
+// slowly a busy machine makes them. Nothing runs without a
 // script: the program asks for one only when its environment variable names a file.
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,6 +82,10 @@ public:
     void Update(uint32_t windowId);
     // Every log line (any thread).
     void OnLogLine(const char* line);
+    // What the screen shows: whether a line of the program's record of what the player sees holds the text
+    // (called on the thread that updates, while a screen wait waits).
+    using ScreenShows = std::function<bool(const std::string& text)>;
+    void SetScreen(ScreenShows shows) { mScreenShows = std::move(shows); }
 
     // The program is ending: a line still to come that is not a wait (its input, or a log line that can no
     // longer come) stops the script. True when the script has stopped, now or before.
@@ -106,6 +115,7 @@ private:
     // Control stays held until the next update, so that the key pressed with it is handled first.
     bool mReleaseControl = false;
     std::string mError;
+    ScreenShows mScreenShows;
     std::mutex mLogLock;
     std::string mAwaitedLog;
     bool mLogSeen = false;

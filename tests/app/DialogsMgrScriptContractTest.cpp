@@ -3,6 +3,13 @@
 
 #include "ScriptContractSupport.h"
 
+#include <pugixml.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 using namespace ScriptContract;
 
 namespace {
@@ -363,75 +370,79 @@ def names(argument):
     return text
 )";
 
-// The buttons of a dialog's description in the sample's dialogs.xml, each followed by ";".
-std::string SampleDialogButtons(const std::string& dialog)
+// What a button does by its text in the dialog file: goes on (OK, Yes, Next, Play, Resume, Select) or goes
+// back (No, Cancel, Skip, Back, Resume, and the close cross by its style).
+bool GoesOn(const pugi::xml_node& button)
 {
-    std::ifstream in(std::filesystem::path(HARROWIND_SOURCE_DIR) / "data/res/xml/dialogs.xml");
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t from = all.find("<dialog id=\"" + dialog + "\"");
-    if (from == std::string::npos) return "";
-    const std::string body = all.substr(from, all.find("</dialog>", from) - from);
-    std::string buttons;
-    for (size_t at = body.find("<control id=\""); at != std::string::npos; at = body.find("<control id=\"", at + 1)) {
-        const size_t idFrom = at + 13;
-        const std::string id = body.substr(idFrom, body.find('"', idFrom) - idFrom);
-        const size_t end = body.find('>', at);
-        if (body.substr(at, end - at).find("type=\"button\"") != std::string::npos) buttons += id + ";";
+    static const std::set<std::string> kOn = {"UI_OK", "UI_YES", "UI_NEXT", "UI_PLAY", "UI_RESUME", "UI_SELECT"};
+    return kOn.count(button.attribute("textid").value()) > 0;
+}
+
+bool GoesBack(const pugi::xml_node& button)
+{
+    static const std::set<std::string> kBack = {"UI_NO", "UI_CANCEL", "UI_SKIP", "UI_BACK", "UI_RESUME"};
+    return kBack.count(button.attribute("textid").value()) > 0 ||
+           std::string(button.attribute("style").value()) == "BtnClose";
+}
+
+// The buttons Return and Escape must press in each dialog of the sample's dialog file, as "enter X;escape Y;"
+// by dialog: Return the one button that goes on, Escape the one that goes back; a box with only one of the
+// two answers both keys with it, one with neither keeps both ("-"). A dialog with two buttons of a kind has
+// no one answer: "?" stands there, and the test fails on it.
+std::map<std::string, std::string> KeysByDialogFile()
+{
+    pugi::xml_document doc;
+    const std::filesystem::path file = std::filesystem::path(HARROWIND_SOURCE_DIR) / "data/res/xml/dialogs.xml";
+    EXPECT_TRUE(doc.load_file(file.c_str())) << file;
+    std::map<std::string, std::string> keys;
+    for (const pugi::xml_node& dialog : doc.child("root").child("dialogs").children("dialog")) {
+        std::vector<std::string> on;
+        std::vector<std::string> back;
+        for (const pugi::xpath_node& found : dialog.select_nodes(".//control[@type='button']")) {
+            const pugi::xml_node button = found.node();
+            if (GoesOn(button)) on.push_back(button.attribute("id").value());
+            if (GoesBack(button)) back.push_back(button.attribute("id").value());
+        }
+        const auto one = [](const std::vector<std::string>& ids, const std::vector<std::string>& otherwise) {
+            const std::vector<std::string>& from = ids.empty() ? otherwise : ids;
+            return from.empty() ? std::string("-") : from.size() == 1 ? from.front() : std::string("?");
+        };
+        keys[dialog.attribute("id").value()] = "enter " + one(on, back) + ";escape " + one(back, on) + ";";
     }
-    return buttons;
+    return keys;
 }
 
 }  // namespace
 
 // One rule for the keys of every box: Return presses the button that goes on, Escape the one that goes back
-// (Yes and No, OK and Close, Next and Skip), a box with one way out takes both; the main menu and the
-// loading box keep both keys. Every other dialog of the sample answers both keys with buttons it has.
+// (Yes and No, OK and Close, Next and Skip), a box with one way out takes both. Every dialog of the sample's
+// dialog file is asked, each through its own script class, and answers as its buttons there say; the players
+// dialog's Return presses New while a name is typed; the title menu, a whole screen and no box, keeps both
+// keys (its Exit asks first, its Play opens the level choice), and so does a box without buttons.
 TEST(ScriptContractTest, ReturnAndEscapePressTheButtonsOfEveryBox)
 {
-    ExpectAnswers("dialog_keys_contract", kDialogKeysChecker, "keys",
-                  {
-                      {"ConfirmExitDlg", "enter ID_YES;escape ID_NO;"},
-                      {"ConfirmDeleteDlg", "enter ID_YES;escape ID_NO;"},
-                      {"ConfirmQuitDlg", "enter ID_YES;escape ID_NO;"},
-                      {"ConfirmCancelBuildDlg", "enter ID_YES;escape ID_NO;"},
-                      {"OptionsDlg", "enter BtnOk;escape BtnClose;"},
-                      {"BuildingInfoDlg", "enter ID_OK;escape BtnInfoClose;"},
-                      {"LevelCompleteDlg", "enter ID_OK;escape ID_OK;"},
-                      {"LevelFailedDlg", "enter ID_OK;escape ID_OK;"},
-                      {"ComicsDlg", "enter ID_NEXT;escape ID_SKIP;"},
-                      {"LevelChoiceDlg", "enter BtnPlay;escape BtnBack;"},
-                      {"IngameMenu", "enter BtnResume;escape BtnResume;"},
-                      // The players dialog: Return presses New while a name is typed, else Select.
-                      {"PlayersDlg", "enter BtnSelect;escape BtnCancel;"},
-                      {"PlayersDlg:ANN", "enter BtnNew;escape BtnCancel;"},
-                      {"MainMenu", "enter -;escape -;"},
-                      {"LoadingLevelDlg", "enter -;escape -;"},
-                  });
-    std::vector<std::string> dialogs;
-    std::vector<std::string> answers;
+    std::map<std::string, std::string> expected = KeysByDialogFile();
+    ASSERT_GT(expected.size(), 15u);
+    ASSERT_EQ(expected.count("MainMenu"), 1u);
+    expected["MainMenu"] = "enter -;escape -;";
+    expected["PlayersDlg:ANN"] = "enter BtnNew;escape BtnCancel;";
+    std::map<std::string, std::string> answers;
     WithUiChecker("dialog_keys_all", kDialogKeysChecker, [&](NVm& vm) {
-        std::string names;
-        vm.Call("contract", "names", "s>s", "", &names);
-        for (size_t at = 0, end; (end = names.find(';', at)) != std::string::npos; at = end + 1)
-            dialogs.push_back(names.substr(at, end - at));
-        for (const std::string& dialog : dialogs) {
+        for (const auto& entry : expected) {
             std::string text;
-            vm.Call("contract", "keys", "s>s", dialog.c_str(), &text);
-            answers.push_back(text);
+            vm.Call("contract", "keys", "s>s", entry.first.c_str(), &text);
+            answers[entry.first] = text;
         }
     });
-    ASSERT_FALSE(dialogs.empty());
-    ASSERT_EQ(answers.size(), dialogs.size());
-    for (size_t i = 0; i < dialogs.size(); ++i) {
-        if (dialogs[i] == "MainMenu" || dialogs[i] == "LoadingLevelDlg") continue;
-        const std::string buttons = SampleDialogButtons(dialogs[i]);
-        for (const std::string key : {"enter ", "escape "}) {
-            const size_t at = answers[i].find(key);
-            ASSERT_NE(at, std::string::npos) << dialogs[i] << ": " << answers[i];
-            const size_t from = at + key.size();
-            const std::string button = answers[i].substr(from, answers[i].find(';', from) - from);
-            EXPECT_NE(buttons.find(button + ";"), std::string::npos)
-                << dialogs[i] << ": " << key << "presses \"" << button << "\", not one of its buttons " << buttons;
-        }
-    }
+    for (const auto& entry : expected)
+        EXPECT_EQ(answers[entry.first], entry.second)
+            << entry.first << " (the keys its buttons in dialogs.xml ask for)";
+    // Every dialog the scripts know by class is one of the dialog file's.
+    std::string names;
+    WithUiChecker("dialog_keys_names", kDialogKeysChecker,
+                  [&](NVm& vm) { vm.Call("contract", "names", "s>s", "", &names); });
+    ASSERT_FALSE(names.empty());
+    for (size_t at = 0, end; (end = names.find(';', at)) != std::string::npos; at = end + 1)
+        EXPECT_EQ(expected.count(names.substr(at, end - at)), 1u)
+            << names.substr(at, end - at) << " is in no dialog file";
 }

@@ -102,11 +102,12 @@ ran() {
   [ "$status" -eq 0 ] || fail "$name: exit status $status"
 }
 
-# Fails unless the input file plays as a person does: each line a wait, a wait for a log line, the mouse
+# Fails unless the input file plays as a person does: each line a wait, a wait for a log line or for what
+# the screen shows, the mouse
 # at a screen position, a key or text, or the window's close button. No key or typed text is a developer
 # key (the level's cheat keys and the debug keys, as the program lists them, other than the screenshot key
 # F11; Control+D, which switches debug mode on for the screenshots, is no developer key), the typed text
-# never holds the cheat sequence that switches the cheat keys on, and no line but a log wait names an item
+# never holds the cheat sequence that switches the cheat keys on, and no line but a wait names an item
 # of the levels in LEVELS (a folder of level files) by its uid or template name.
 by_hand_only() {
   local file=$1 levels=$2 typed="" acts="" number=0 line command rest names listed dev=" "
@@ -125,7 +126,7 @@ by_hand_only() {
     rest=${line#"$command"}
     rest=${rest# }
     case $command in
-      log) continue ;;
+      log | screen) continue ;;
       wait) [[ $rest =~ ^[0-9]+$ ]] ;;
       move | press | release | click) [[ $rest =~ ^[0-9]+\ [0-9]+$ ]] ;;
       key | keydown | keyup)

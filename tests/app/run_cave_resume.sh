@@ -27,7 +27,7 @@ inputs=$home/inputs
 mkdir -p "$inputs"
 # The first run: every line up to the save in the cave, then the window's close button at the level choice.
 awk -v last="$save" '{ print } $0 == last { exit }' "$episode" > "$inputs/cave_saved.input"
-printf 'wait 100\nkey F11\nclose\nlog Close question\nwait 20\nkey Return\nwait 100\n' >> "$inputs/cave_saved.input"
+printf 'wait 100\nkey F11\nclose\nscreen dialog ConfirmExitDlg seen\nwait 20\nkey Return\nwait 100\n' >> "$inputs/cave_saved.input"
 # The second run: the stored player's main menu, its Play, then every line from the level choice's Continue
 # after the save on.
 printf 'wait 5\nkey ctrl+D\nlog >>> TitleScreenIsFinished COMPLETE <<<\nwait 100\nclick 512 390\nwait 60\nkey F11\n' \

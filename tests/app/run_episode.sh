@@ -52,15 +52,16 @@ in_order "$log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 1-1" "Star
   "Work done: build well" "MoveToHQ: hq" "Close question" "Building placed: farm1" \
   "Work done: build farm1" "Task complete: build_farm" "Level complete: 1_1"
 # The shop, as its screenshot with the farm's tip showed it (the interface record the screenshot wrote): the
-# farm's row said why it is refused where its price would stand, and the tip under the pointer named the farm.
+# farm's row said why it is refused where its price would stand, and the tip under the pointer named the farm,
+# both where the player sees them (inside the shop's box and its clips, on the screen, not covered).
 shop=$(screen_after "$log" "Shop tip: farm1")
 needs=$(ui_string "$language" UI_SHOP_ROW_NEEDS_WATER)
 farm_row=$(grep "^dialog [^ ]* text price_farm " <<<"$shop" || true)
-grep -F -- "$needs" <<<"$farm_row" > /dev/null ||
+grep "^dialog [^ ]* text price_farm seen " <<<"$farm_row" | grep -F -- "$needs" > /dev/null ||
   fail "the shop's farm row did not show \"$needs\" on the screen: ${farm_row:-no farm row}"
 farm=$(ui_string "$language" ITEM_FARM1)
-grep "^dialog [^ ]* tip " <<<"$shop" | grep -F -- "$farm" > /dev/null ||
-  fail "the shop showed no tip naming the farm (\"$farm\") under the pointer: $(grep "^dialog" <<<"$shop" | head -n 3)"
+grep "^dialog [^ ]* tip seen " <<<"$shop" | grep -F -- "$farm" > /dev/null ||
+  fail "the shop showed no tip naming the farm (\"$farm\") under the pointer: $(grep "^dialog [^ ]* tip " <<<"$shop" | head -n 3)"
 # Each popup menu opened beside its item, leaving the item (and the tutorial's arrow on it) in sight.
 over=$(grep -F "Popup menu at" "$log" | grep -F " over its item: " | head -n 1 || true)
 [ -z "$over" ] || fail "a popup menu stood over its item: $over"
@@ -212,12 +213,12 @@ in_order "$log" "Episode complete: end_1" "StartLoadedGame <<" "Tasks: the start
   "Close question"
 grep -q "Level left unsaved" "$log" && fail "the level was left unsaved although the question was answered \"No\""
 # The question stood on the screen over the pause menu, as its screenshot's record showed it: its box, its
-# text and its two answers.
+# text and its two answers, each where the player sees it (inside the box and its clips, on the screen).
 quit=$(screen_after "$log" "Episode complete: end_1" "Quit question")
-for shown in "dialog ConfirmQuitDlg text question \"$(ui_string "$language" UI_CONFIRM_QUIT_LEVEL)\"" \
-  "dialog ConfirmQuitDlg button ID_YES \"$(ui_string "$language" UI_YES)\"" \
-  "dialog ConfirmQuitDlg button ID_NO \"$(ui_string "$language" UI_NO)\""; do
-  grep -q -x -F -- "$shown" <<<"$quit" || fail "the pause menu's Quit did not ask on the screen: no '$shown' in $(grep "^dialog" <<<"$quit" | cut -d' ' -f2 | sort -u | xargs)"
+for shown in "dialog ConfirmQuitDlg text question seen \"$(ui_string "$language" UI_CONFIRM_QUIT_LEVEL)\"" \
+  "dialog ConfirmQuitDlg button ID_YES seen \"$(ui_string "$language" UI_YES)\"" \
+  "dialog ConfirmQuitDlg button ID_NO seen \"$(ui_string "$language" UI_NO)\""; do
+  grep -q -x -F -- "$shown" <<<"$quit" || fail "the pause menu's Quit did not ask on the screen: no '$shown' in: $(grep "^dialog ConfirmQuitDlg" <<<"$quit" || true)"
 done
 grep -q "^dialog IngameMenu seen " <<<"$quit" || fail "the Quit question did not stand over the pause menu"
 # Nothing was given up without a question. The well's "Cancel" while it was built said what comes back to

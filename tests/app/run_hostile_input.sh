@@ -161,7 +161,7 @@ saves_checks() {
   # screenshot's record read it.
   for entry in header_episode_far header_level_past; do
     screen_after "$home/$entry/xdg/Harrowind/log.txt" ">>> TitleScreenIsFinished COMPLETE <<<" |
-      grep -q -F "dialog MainMenu text welcome \"$(ui_string en UI_SAVE_REFUSED_DAMAGED)\"" ||
+      grep -q -F "dialog MainMenu text welcome seen \"$(ui_string en UI_SAVE_REFUSED_DAMAGED)\"" ||
       fail "$entry: the main menu did not show that the saved game is damaged"
   done
   data=$home/profile_folder_at_save/xdg/Harrowind
@@ -215,11 +215,12 @@ profile_checks() {
   cmp -s "$home/win_unwritten.bytes" "$data/profile_TESTER.dat" || fail "win_unwritten: the statistics changed"
   local shots=("$data"/_screenshots/*)
   [ -f "${shots[0]}" ] || fail "win_unwritten: no screenshot of the end-of-level dialog"
-  # The end-of-level dialog on screen said the progress was not written, as the screenshot's record read it.
+  # The end-of-level dialog on screen said the progress was not written, as the screenshot's record read it:
+  # where the player sees it.
   screen_after "$data/log.txt" "Work done: build farm1" |
-    grep -q -F "dialog LevelCompleteDlg text stats \"" ||
+    grep -q -F "dialog LevelCompleteDlg text stats seen \"" ||
     fail "win_unwritten: no end-of-level text on screen"
-  screen_after "$data/log.txt" "Work done: build farm1" | grep -F "dialog LevelCompleteDlg text stats \"" |
+  screen_after "$data/log.txt" "Work done: build farm1" | grep -F "dialog LevelCompleteDlg text stats seen \"" |
     grep -q -F "$(ui_string en UI_PROGRESS_NOT_WRITTEN)" ||
     fail "win_unwritten: the end-of-level dialog did not say the progress was not written"
   # The refused level's file was named on the main menu too.
@@ -581,8 +582,8 @@ profile_text_checks() {
     profile_read_as_written; do
     data=$home/$name/xdg/Harrowind
     screen_after "$data/log.txt" ">>> TitleScreenIsFinished COMPLETE <<<" > "$home/$name.record"
-    grep -F "dialog LevelChoiceDlg list levels" "$home/$name.record" | grep -q -F "$(ui_string en LVL_1_2)" ||
-      fail "$name: no level rows on screen"
+    grep -E "^dialog LevelChoiceDlg list levels [0-9]+ seen " "$home/$name.record" |
+      grep -q -F "$(ui_string en LVL_1_2)" || fail "$name: no level row of 1_2 seen on the screen"
     ! grep -F "dialog LevelChoiceDlg list levels" "$home/$name.record" | grep -q -F "$(ui_string en UI_LEVEL_LOCKED)" ||
       fail "$name: the level choice shows a level locked: the win was lost"
     if [ "$name" = profile_key_twice ]; then
@@ -714,10 +715,10 @@ PY
   [ "$(grep -c -F "Message box: Message: $(ui_string en UI_STORY_SKIPPED) intro1.xml" \
     "$home/story/xdg/Harrowind/log.txt")" -eq 1 ] || fail "story: the skipped story was not said once in a box"
   screen_after "$home/level_settings/xdg/Harrowind/log.txt" ">>> TitleScreenIsFinished COMPLETE <<<" |
-    grep -q -F "dialog MainMenu text welcome \"$(ui_string en UI_SAVE_REFUSED_FILE) level_settings1_1.xml\"" ||
+    grep -q -F "dialog MainMenu text welcome seen \"$(ui_string en UI_SAVE_REFUSED_FILE) level_settings1_1.xml\"" ||
     fail "level_settings: the main menu did not name the level's settings file"
   screen_after "$home/strings_ru/xdg/Harrowind/log.txt" ">>> TitleScreenIsFinished COMPLETE <<<" > "$home/strings_ru.record"
-  grep -q -F "dialog LanguageDlg text current \"$(ui_string en UI_LANGUAGE_NOT_LOADED)\"" "$home/strings_ru.record" ||
+  grep -q -F "dialog LanguageDlg text current seen \"$(ui_string en UI_LANGUAGE_NOT_LOADED)\"" "$home/strings_ru.record" ||
     fail "strings_ru: the list of languages did not say that the language could not be loaded"
   python3 "$inputs/language_text.py" old "$inputs/../../data/res/xml" ru en < "$home/strings_ru.record" > /dev/null ||
     fail "strings_ru: a Russian text on the screen"

@@ -26,7 +26,8 @@ in_order "$home/play_russian.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Lang
   "Language chosen: ru" "Language chosen: en" "Language chosen: ru" "=== Save completed (1, 1) ===" "Language chosen: en"
 # The language switched in the middle of the level (the pause menu's Options) left no text of the language
 # before on the screen: not on the interface's panels or the foreman's cloud, not in the pause menu (its gold
-# and time lines) or another open dialog, as the screenshot after each switch showed them.
+# and time lines) or another open dialog, as the screenshot after each switch showed them; and the pause
+# menu's buttons showed where the player sees them, in the new language.
 for switch in "en ru" "ru en"; do
   read -r now before <<<"$switch"
   # The level's first switch is to English; the one to Russian follows it.
@@ -36,6 +37,12 @@ for switch in "en ru" "ru en"; do
     seen=$(screen_after "$home/play_russian.log" "Popup menu: hq1 info" "Language chosen: en" "Language chosen: ru")
   fi
   grep -q "^dialog IngameMenu seen " <<<"$seen" || fail "no screenshot of the pause menu after the switch to $now"
+  # The pause menu's buttons were there to read in the new language: where the player sees them.
+  for button in "BtnResume UI_RESUME" "BtnQuit UI_QUIT"; do
+    read -r id text <<<"$button"
+    grep -q -x -F "dialog IngameMenu button $id seen \"$(ui_string "$now" "$text")\"" <<<"$seen" ||
+      fail "switched to $now in the level, the pause menu did not show its $id in it: $(grep "^dialog IngameMenu button $id " <<<"$seen" || true)"
+  done
   left=$(python3 "$(dirname "$0")/language_text.py" old "$(dirname "$0")/../../data/res/xml" "$before" "$now" <<<"$seen" || true)
   [ -z "$left" ] || fail "switched to $now in the level, the screen still showed texts of $before:
 $left"

@@ -6,8 +6,9 @@
 
 # What the screen showed at the first screenshot (F11) after the log lines, each after the one before it: the
 # interface record the screenshot wrote (LevelStateDump.h), the panels' lines (in a level) and the open dialogs'
-# (a dialog's line: "dialog <name> <kind> <control> "<text>""), without the times. Empty when no screenshot
-# followed.
+# (a dialog's line: "dialog <name> <kind> <control> <seen> "<text>"", where <seen> is "seen" only for a text the
+# player sees: inside its box and its clips, on the screen, not covered; DialogsView.h), without the times. Empty
+# when no screenshot followed.
 screen_after() {
   local log=$1
   shift

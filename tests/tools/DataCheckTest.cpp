@@ -142,6 +142,35 @@ RunResult Check(const std::string& assets, const std::string& run)
     return Run(Tool("DATACHECK") + " --assets " + assets + " " + run);
 }
 
+// The sample's scripts module that holds the game's guard of a level's tasks.
+std::string SampleCommonScript()
+{
+    return ReadFile(std::string(HARROWIND_FIXTURES_DIR) + "/../../data/res/scripts/common.py");
+}
+
+// A farm that needs a well's water, the well and a sawmill, at the prices given, in a level that starts with
+// 40 food, 30 boards and 20 coins and keeps what the list names for its tasks.
+void WriteFarmLevel(const std::string& run, const std::string& keep)
+{
+    WriteFile(run + "/res/xml/campaign/templates.xml",
+              "<root><templates><buildings><template name=\"farm1\" subtype=\"farm\"><variant index=\"0\" "
+              "name=\"level_1\"><attributes><a need_water=\"1\" t=\"bool\"/></attributes><res_values>"
+              "<r name=\"normal_needs_1\" food=\"10\" boards=\"20\"/><r name=\"reward\" food=\"5\"/>"
+              "</res_values></variant></template><template name=\"well\" subtype=\"well\"><variant "
+              "index=\"0\" name=\"level_1\"><res_values><r name=\"normal_needs_1\" boards=\"10\" "
+              "coins=\"5\"/></res_values></variant></template><template name=\"sawmill1\" "
+              "subtype=\"woodcutter\"><variant index=\"0\" name=\"level_1\"><res_values><r "
+              "name=\"normal_needs_1\" food=\"10\" coins=\"10\"/><r name=\"reward\" boards=\"5\"/>"
+              "</res_values></variant></template></buildings></templates></root>");
+    WriteFile(run + "/res/xml/campaign/level_settings9_1.xml",
+              "<root><level><settings><a name=\"food\" value=\"40\"/><a name=\"boards\" value=\"30\"/>"
+              "<a name=\"coins\" value=\"20\"/><a name=\"keep_for_tasks\" value=\"" +
+                  keep +
+                  "\"/></settings><buildings><item name=\"farm1\"/><item name=\"well\"/><item name=\"sawmill1\"/>"
+                  "</buildings></level></root>");
+    WriteFile(run + "/res/scripts/common.py", SampleCommonScript());
+}
+
 }  // namespace
 
 TEST(DataCheck, CompleteRunFolderPasses)
@@ -259,23 +288,7 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
         // The farm the task asks for needs a well's water, which the keep list forgets: two sawmills take the
         // silver the well costs, and the farm can then never stand.
         {"a level whose guard lets a purchase strand its tasks",
-         [](const std::string& run) {
-             WriteFile(run + "/res/xml/campaign/templates.xml",
-                       "<root><templates><buildings><template name=\"farm1\" subtype=\"farm\"><variant index=\"0\" "
-                       "name=\"level_1\"><attributes><a need_water=\"1\" t=\"bool\"/></attributes><res_values>"
-                       "<r name=\"normal_needs_1\" food=\"10\" boards=\"20\"/><r name=\"reward\" food=\"5\"/>"
-                       "</res_values></variant></template><template name=\"well\" subtype=\"well\"><variant "
-                       "index=\"0\" name=\"level_1\"><res_values><r name=\"normal_needs_1\" boards=\"10\" "
-                       "coins=\"5\"/></res_values></variant></template><template name=\"sawmill1\" "
-                       "subtype=\"woodcutter\"><variant index=\"0\" name=\"level_1\"><res_values><r "
-                       "name=\"normal_needs_1\" food=\"10\" coins=\"10\"/><r name=\"reward\" boards=\"5\"/>"
-                       "</res_values></variant></template></buildings></templates></root>");
-             WriteFile(run + "/res/xml/campaign/level_settings9_1.xml",
-                       "<root><level><settings><a name=\"food\" value=\"40\"/><a name=\"boards\" value=\"30\"/>"
-                       "<a name=\"coins\" value=\"20\"/><a name=\"keep_for_tasks\" value=\"farm1\"/></settings>"
-                       "<buildings><item name=\"farm1\"/><item name=\"well\"/><item name=\"sawmill1\"/>"
-                       "</buildings></level></root>");
-         },
+         [](const std::string& run) { WriteFarmLevel(run, "farm1"); },
          "task_guard: res/xml/campaign/level_settings9_1.xml: after sawmill1, sawmill1 (stock food 20 boards endless "
          "bricks 0 coins 0) the tasks (keep_for_tasks) can no longer all be paid"},
         {"a level where the player buys without naming what its tasks need",
@@ -580,6 +593,43 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
         const RunResult r = Check(assets, run);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
+    }
+}
+
+// The task guard check asks the game's own guard, the scripts' tasks_kept_back: the farm's level that keeps
+// the well's price passes with it, and the same level strands once the guard refuses nothing; scripts
+// without the guard are reported, not taken as a guard that lets everything through.
+TEST(DataCheck, TheTaskGuardCheckRunsTheGamesOwnGuard)
+{
+    const std::string common = SampleCommonScript();
+    const std::string guard = "def tasks_kept_back(";
+    ASSERT_NE(common.find(guard), std::string::npos);
+    const struct {
+        const char* what;
+        std::string script;
+        const char* report;  // "" for none
+    } cases[] = {
+        {"the game's guard", common, ""},
+        {"a guard that refuses nothing",
+         common + "\n\ndef tasks_kept_back(view, names, bought, stock, price, sawmill):\n    return {}\n",
+         "task_guard: res/xml/campaign/level_settings9_1.xml: after sawmill1, sawmill1 (stock food 20 boards endless "
+         "bricks 0 coins 0) the tasks (keep_for_tasks) can no longer all be paid"},
+        {"scripts without the guard", "KEEP_SETTING = 'keep_for_tasks'\n",
+         "task_guard: the game's guard (tasks_kept_back of res/scripts/common.py) cannot be asked: tasks_kept_back "
+         "raised an error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string assets;
+        const std::string run = GoodRun("datacheck_guard", &assets);
+        WriteFarmLevel(run, "farm1;well");
+        WriteFile(run + "/res/scripts/common.py", c.script);
+        const RunResult r = tooltest::Run(Tool("DATACHECK") + " --only task_guard --assets " + assets + " " + run);
+        EXPECT_EQ(r.status, *c.report ? 1 : 0) << r.output;
+        if (*c.report)
+            EXPECT_NE(r.output.find(c.report), std::string::npos) << r.output;
+        else
+            EXPECT_NE(r.output.find("1 checks, 0 problems"), std::string::npos) << r.output;
     }
 }
 

@@ -1,15 +1,15 @@
 // Whether a level's guard keeps its tasks payable whatever the player buys. A level names in its settings'
 // "keep_for_tasks" what its tasks ask for (buildings, repairs of places on its maps); the shop and an
-// upgrade refuse a purchase that would leave the stock short of what these still cost, unless a building
-// that yields the resource stands (or is bought, or is one of them), and while the boards fall short
-// without a sawmill they keep a sawmill's price instead (the level scripts' kept_back, tasks_kept_back).
-// This check plays every order of purchases the guard lets through from the level's start stock (the
-// buildings the level lets be built, each copy anew while it spends something that does not come back,
-// the repairs of its places, the upgrades its best levels allow) and proves that in each state reached the
-// tasks can still all be paid in some order, a farm only once a well waters it; the first order that
-// strands them is reported, with the stock it leaves.
+// upgrade ask the game's guard (the scripts' tasks_kept_back, run here through ScriptGuard) whether a
+// purchase would leave the stock short of what these still cost. This check plays every order of purchases
+// that guard lets through from the level's start stock (the buildings the level lets be built, each copy
+// anew while it spends something that does not come back, the repairs of its places, the upgrades its best
+// levels allow) and proves that in each state reached the tasks can still all be paid in some order, a farm
+// only once a well waters it; the first order that strands them is reported, with the stock it leaves. So a
+// level whose data the guard cannot keep, and a guard that lets through what it should keep back, both show.
 
 #include "tools/datacheck/DataCheck.h"
+#include "tools/datacheck/ScriptGuard.h"
 
 #include <pugixml.hpp>
 
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +30,6 @@ namespace {
 
 const char* const kGuardKinds[] = {"food", "boards", "bricks", "coins"};
 constexpr int kKindCount = 4;
-constexpr int kBoards = 1;
 // A resource a standing building yields without end.
 constexpr int32_t kEndless = 1 << 20;
 // Copies of a building bought with endless resources only change nothing more than the first few do.
@@ -142,8 +142,8 @@ struct GuardState {
 
 class GuardModel {
 public:
-    GuardModel(const std::map<std::string, GuardTemplate>& templates, const GuardLevel& level)
-        : mTemplates(templates), mLevel(level)
+    GuardModel(const std::map<std::string, GuardTemplate>& templates, const GuardLevel& level, ScriptGuard& guard)
+        : mTemplates(templates), mLevel(level), mGuard(guard)
     {}
 
     // The first order of purchases the guard lets through after which the tasks cannot all be paid, or an
@@ -220,49 +220,29 @@ private:
         return true;
     }
 
-    // The scripts' tasks_kept_back and kept_back: whether the guard lets a purchase through.
+    // Whether the game's guard (the scripts' tasks_kept_back) lets the purchase through, asked with what the
+    // tasks still need and what stands in this state.
     bool GuardAllows(const GuardState& state, const std::string& bought, const Amounts& price) const
     {
-        Amounts needs{};
-        std::set<std::string> needed;
+        const auto named = [](const Amounts& amounts) {
+            ScriptGuard::Amounts out;
+            for (int i = 0; i < kKindCount; ++i) out[kGuardKinds[i]] = amounts[i];
+            return out;
+        };
+        ScriptGuard::Purchase purchase;
+        purchase.keep = mLevel.keep;
+        purchase.bought = bought;
+        purchase.stock = named(state.stock);
+        purchase.price = named(price);
+        const GuardTemplate* mill = Template(kSawmill);
+        purchase.sawmill = named(mill ? mill->build : Amounts{});
         for (const std::string& name : mLevel.keep) {
             Amounts cost{};
-            if (!StillNeeded(state, name, &cost)) continue;
-            needed.insert(name);
-            for (int i = 0; i < kKindCount; ++i) needs[i] += cost[i];
+            if (StillNeeded(state, name, &cost)) purchase.stillNeeded[name] = named(cost);
         }
-        if (needed.count(bought)) return true;
-        // The resources whose yielding building (and its water) stands, is bought or is asked for; one
-        // asked for yields nothing toward its own price.
-        const auto counted = [&](const std::string& name, int kind) {
-            if (state.Stands(name) || name == bought) return true;
-            const GuardTemplate* t = Template(name);
-            return needed.count(name) > 0 && t && t->build[kind] == 0;
-        };
-        std::set<int> sources;
-        for (const auto& entry : mLevel.buildings) {
-            const GuardTemplate* t = Template(entry.first);
-            if (!t) continue;
-            for (int kind : t->yields) {
-                bool water = !t->needWater;
-                for (const auto& other : mLevel.buildings) {
-                    const GuardTemplate* w = Template(other.first);
-                    water = water || (w && w->subtype == kWaterSubtype && counted(other.first, kind));
-                }
-                if (water && counted(entry.first, kind)) sources.insert(kind);
-            }
-        }
-        Amounts after{};
-        Amounts keep = needs;
-        for (int i = 0; i < kKindCount; ++i) after[i] = state.stock[i] - price[i];
-        const GuardTemplate* mill = Template(kSawmill);
-        if (after[kBoards] < keep[kBoards] && !sources.count(kBoards) && mill) {
-            keep[kBoards] = 0;
-            for (int i = 0; i < kKindCount; ++i) keep[i] += mill->build[i];
-        }
-        for (int i = 0; i < kKindCount; ++i)
-            if (keep[i] > 0 && after[i] < keep[i] && !sources.count(i)) return false;
-        return true;
+        for (const auto& entry : state.standing)
+            if (state.Stands(entry.first)) purchase.standing.insert(entry.first);
+        return mGuard.Allows(purchase);
     }
 
     static bool Covers(const GuardState& state, const Amounts& price)
@@ -362,6 +342,7 @@ private:
 
     const std::map<std::string, GuardTemplate>& mTemplates;
     const GuardLevel& mLevel;
+    ScriptGuard& mGuard;
     std::map<std::string, bool> mPayable;
 };
 
@@ -377,8 +358,40 @@ std::vector<std::string> SplitNames(const std::string& list)
     return names;
 }
 
+// The game's guard, made once for the levels that need it: a run folder whose levels let nothing be bought
+// needs no scripts for it. A guard that cannot be asked is reported once.
+class GuardOnce {
+public:
+    explicit GuardOnce(CheckContext& ctx) : mCtx(ctx) {}
+
+    ScriptGuard* Get()
+    {
+        if (!mGuard) {
+            mGuard = std::make_unique<ScriptGuard>(mCtx.Res("res/scripts/common.py"));
+            Report();
+        }
+        return mGuard->Error().empty() ? mGuard.get() : nullptr;
+    }
+
+    // Once, what keeps the guard from answering.
+    void Report()
+    {
+        if (mGuard && !mGuard->Error().empty() && !mReported) {
+            mReported = true;
+            mCtx.Problem("the game's guard (tasks_kept_back of res/scripts/common.py) cannot be asked: " +
+                         mGuard->Error());
+        }
+    }
+
+private:
+    CheckContext& mCtx;
+    std::unique_ptr<ScriptGuard> mGuard;
+    bool mReported = false;
+};
+
 void CheckLevelGuard(CheckContext& ctx, const std::string& rel, const fs::path& file, const fs::path& folder,
-                     const std::string& levelKey, const std::map<std::string, GuardTemplate>& templates)
+                     const std::string& levelKey, const std::map<std::string, GuardTemplate>& templates,
+                     GuardOnce& once)
 {
     pugi::xml_document doc;
     if (!doc.load_file(file.c_str())) return;  // the "settings" check reports it
@@ -422,18 +435,25 @@ void CheckLevelGuard(CheckContext& ctx, const std::string& rel, const fs::path& 
                 ++guard.places[t->first];
         }
     }
-    GuardModel model(templates, guard);
+    ScriptGuard* scripts = once.Get();
+    if (!scripts) return;
+    GuardModel model(templates, guard, *scripts);
     const std::string strand = model.FindStrand();
-    if (!strand.empty()) ctx.Problem(rel + ": " + strand);
+    // A guard that failed on the way answered nothing the search could trust.
+    if (!scripts->Error().empty())
+        once.Report();
+    else if (!strand.empty())
+        ctx.Problem(rel + ": " + strand);
 }
 
 }  // namespace
 
 void CheckTaskGuard(CheckContext& ctx)
 {
+    GuardOnce guard(ctx);
     ForEachLevelSettings(ctx, [&](const fs::path& folder) {
-        return [&ctx, templates = ReadGuardTemplates(folder / "templates.xml")](const LevelSettingsFile& file) {
-            CheckLevelGuard(ctx, file.rel, file.path, file.folder, file.levelKey, templates);
+        return [&ctx, &guard, templates = ReadGuardTemplates(folder / "templates.xml")](const LevelSettingsFile& file) {
+            CheckLevelGuard(ctx, file.rel, file.path, file.folder, file.levelKey, templates, guard);
         };
     });
 }

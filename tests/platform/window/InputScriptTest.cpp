@@ -37,6 +37,8 @@ TEST(InputScriptTest, ParsesKnownLinesAndStopsAtAnUnknownOne)
         {"keydown ctrl+D\n", false},
         {"type\n", false},
         {"log\n", false},
+        {"screen dialog Box seen\n", true},
+        {"screen\n", false},
         {"type " + std::string(300, 'a') + "\n", false},
     };
     for (const Case& c : cases) {
@@ -105,6 +107,34 @@ TEST(InputScriptTest, WaitsForUpdatesAndForALogLine)
     EXPECT_FALSE(script.HasStopped());
 }
 
+// A screen wait asks the program's record of the screen on each update until a line holds its text; the
+// log does not end it, whatever it says.
+TEST(InputScriptTest, AScreenWaitEndsWhenTheScreenShowsItsText)
+{
+    InputScript script;
+    std::vector<std::string> screen;
+    std::vector<std::string> asked;
+    script.SetScreen([&](const std::string& text) {
+        asked.push_back(text);
+        for (const std::string& line : screen)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    });
+    ASSERT_TRUE(script.Parse("screen dialog Box text question seen\nwait 1\n"));
+    script.OnLogLine("Box question: dialog Box text question seen");
+    screen = {"dialog Box seen 0,0 10x10", "dialog Box text question clipped \"Sure?\""};
+    for (int i = 0; i < 5; ++i) script.Update(0);
+    EXPECT_FALSE(script.IsFinished()) << "a text the player does not see, or a log line, ended the wait";
+    EXPECT_EQ(asked.size(), 5u);
+    screen.back() = "dialog Box text question seen \"Sure?\"";
+    script.Update(0);
+    script.Update(0);
+    script.Update(0);
+    EXPECT_TRUE(script.IsFinished());
+    EXPECT_FALSE(script.HasStopped());
+    EXPECT_EQ(asked.size(), 6u) << "the screen was asked after its wait ended";
+}
+
 TEST(InputScriptTest, ALogWaitTakesLinesWrittenSinceThePreviousMatchInOrder)
 {
     // A loaded game's last load line and its hand-back's line come in one update: the second wait must
@@ -148,6 +178,11 @@ TEST(InputScriptTest, AScriptStopsWhereItsNextLineCannotCome)
         {"a log wait past its limit", "# header\nlog never\nclose\n", logWait + 1, true, true, "\"never\" of line 2"},
         {"a wait before a log line gives a long step its time", "wait 9000\nlog never\n", 9000 + logWait, false, true,
          "line 2"},
+        {"a screen wait at its limit", "screen never\nclose\n", logWait, false, true, "line 1 (\"screen never\")"},
+        {"a screen wait past its limit", "screen never\nclose\n", logWait + 1, true, true,
+         "the screen did not show \"never\" of line 1"},
+        {"a screen wait where the program gives no record", "wait 1\nscreen never\n", 2, true, true,
+         "line 2 waits for the screen"},
         {"the program runs on after the last line", "click 1 2\n", end + 2, true, true, "after the script's last line"},
         {"the program ends within the end's allowance", "click 1 2\n", end + 1, false, false, ""},
         {"the program ends with only waits to come", "wait 1\nwait 500\n\nwait 7\n", 3, false, false, ""},
@@ -156,6 +191,9 @@ TEST(InputScriptTest, AScriptStopsWhereItsNextLineCannotCome)
     for (const Case& c : cases) {
         InputScript script;
         ASSERT_TRUE(script.Parse(c.text)) << c.name;
+        // The program's record of the screen, which never shows the text; none in its own case.
+        if (std::string(c.name).find("no record") == std::string::npos)
+            script.SetScreen([](const std::string&) { return false; });
         for (int32_t i = 0; i < c.updates && !script.HasStopped(); ++i) script.Update(0);
         EXPECT_EQ(script.HasStopped(), c.stopped) << c.name;
         EXPECT_EQ(script.OnProgramEnd(), c.stoppedAtEnd) << c.name;

@@ -91,10 +91,11 @@ IDirect3DDevice9::~IDirect3DDevice9()
 void IDirect3DDevice9::keepTextureStorage(const D3D9TexturePool::Shape& shape, D3D9TexturePool::Storage storage,
                                           uint64_t bytes)
 {
-    mRenderer.flushDraws();
+    // No waiting draw uses the storage (its texture drew those that did as it went), nor what the pool deletes
+    // to make room. The names may come back under another texture object, or be deleted: nothing cached
+    // about them holds.
     mTexturePool.keep(shape, storage, bytes);
-    // The names may come back under another texture object, or be deleted: nothing cached about them holds.
-    mRenderer.invalidate();
+    mRenderer.forgetSentState();
 }
 
 void IDirect3DDevice9::prepareTextureStorage(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,

@@ -81,6 +81,8 @@ IDirect3DTexture9::~IDirect3DTexture9()
     if (!mDevice) return;
     mDevice->noteTextureMemory(-static_cast<int64_t>(mMemoryBytes));
     if (mCounted) mDevice->noteDefaultPoolResource(-1);
+    // The draws gathered so far that use this texture are drawn while it stands; the others go on gathering.
+    mDevice->renderer().flushDrawsUsing(this);
     if (mGlName && poolable()) {
         mDevice->keepTextureStorage(poolShape(), D3D9TexturePool::Storage{mGlName, mFramebuffer}, mMemoryBytes);
         mGlName = 0;
@@ -92,11 +94,11 @@ IDirect3DTexture9::~IDirect3DTexture9()
 void IDirect3DTexture9::detachFromDevice()
 {
     if (!mDevice) return;
-    mDevice->renderer().flushDraws();
+    mDevice->renderer().flushDrawsUsing(this);
     const plat::GlApi& gl = plat::gl();
     if (mFramebuffer) gl.DeleteFramebuffers(1, &mFramebuffer);
     if (mGlName) gl.DeleteTextures(1, &mGlName);
-    if (mFramebuffer || mGlName) mDevice->renderer().invalidate();
+    if (mFramebuffer || mGlName) mDevice->renderer().forgetSentState();
     mFramebuffer = 0;
     mGlName = 0;
     mDevice->forgetResource(this);

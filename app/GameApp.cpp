@@ -68,6 +68,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace Sexy {
 
@@ -897,8 +898,15 @@ void GameApp::StartLoadedGame()
     mGameStarted = true;
     game->Start(true);
     mGameRunning = true;
-    // The level's first frame uploads what its open left waiting; what was made ahead and not taken by then
-    // goes back after it.
+    // What the level's first frame would upload between its draws is uploaded before they begin, so that
+    // the frame only draws: the pictures the open left waiting, and the pages of the fonts painted ahead
+    // (once their thread is done with them).
+    if (mResourceManager) mResourceManager->UploadWaitingPictures(std::numeric_limits<double>::infinity());
+    if (mFirstFrameFonts) {
+        mFirstFrameFonts->FinishAndUpload();
+        mFirstFrameFonts.reset();
+    }
+    // What was made ahead and not taken by the first frame goes back after it.
     EndUploadStorageAheadAfterFrame();
 }
 

@@ -6,7 +6,8 @@
 #   - the peak resident memory in the main menu and in level 1_1 (after its running frames), Direct3D 9
 #     against OpenGL (at most 1.0x wanted) and against the older build;
 #   - the first open of 1_1: the main thread's processor time from the click to the first frame, Direct3D 9
-#     against the older build (at most 0.5x wanted);
+#     against the older build (at most 0.5x wanted), and the whole process's processor time meanwhile (at
+#     most the older build's wanted: work moved to other threads still counts);
 #   - the switch into 1_2's cave: the longest frame of the fade against the running frames' median, each run
 #     apart (at most 2x in at least 9 runs of 10 wanted), for the Direct3D 9 back end and the older build.
 #
@@ -16,11 +17,15 @@
 #        MENU_DRAWN=1 the first open's click waits for the main menu's first drawn frame in every build (all
 #          three must know -menu-drawn); otherwise it comes before that frame, which the first open then counts
 #        OLD_BUILD=<folder> the older Release build (its run/level_game_bench); without it that column is left
-#          out. For the code before the storage thread:
-#            git worktree add /tmp/old ed6e4317^ && cmake -S /tmp/old -B /tmp/old/build/release -G Ninja \
-#              -DCMAKE_BUILD_TYPE=Release -DHARROWIND_TESTS=OFF && cmake --build /tmp/old/build/release \
-#              --target level_game_bench
-# Headless (SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy), as the benchmark itself asks.
+#          out. Measure it as a player runs it: reading its archive game.rfa (built by the game_rfa target; without
+#          it the run reads the loose files), with the scripts' trace off as the game ships now (TP_LOG in its
+#          res/xml/globals.xml, which the code before 2bfaa8a2 shipped on). For the code before the storage thread:
+#            git worktree add /tmp/old f120756d && cd /tmp/old && \
+#              sed -i 's|"TP_LOG" value="1"|"TP_LOG" value="0"|' data/res/xml/globals.xml && \
+#              cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARROWIND_TESTS=OFF && \
+#              cmake --build build/release --target level_game_bench game_rfa
+# Headless (SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy), as the benchmark itself asks. Each build reads
+# its archive: this one builds game_rfa with the bench.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,7 +38,7 @@ menu_drawn=$([ "${MENU_DRAWN:-0}" = 1 ] && echo -menu-drawn || true)
 
 if [ "${NO_BUILD:-0}" != 1 ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHARROWIND_TESTS=OFF >/dev/null
-    cmake --build "$build" --target level_game_bench -j3 >/dev/null
+    cmake --build "$build" --target level_game_bench game_rfa -j3 >/dev/null
 fi
 bench="$build/run/level_game_bench"
 [ -x "$bench" ] || { echo "no $bench" >&2; exit 1; }
@@ -41,14 +46,18 @@ if [ -n "$old" ] && [ ! -x "$old/run/level_game_bench" ]; then
     echo "no $old/run/level_game_bench" >&2
     exit 1
 fi
+for folder in "$build" $old; do
+    [ -f "$folder/run/game.rfa" ] || echo "note: no $folder/run/game.rfa: that build reads loose files" >&2
+done
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One run of a level_game_bench binary; appends "menu level open running longest" to the figures file.
-# The fields are those the benchmark prints for a single run: the peaks in MiB, the first open's main-thread
-# processor time from the click in ms, the cave's running frame and the switch's longest frame in ms.
+# One run of a level_game_bench binary; appends "menu level open process running longest" to the figures
+# file. The fields are those the benchmark prints for a single run: the peaks in MiB, the first open's
+# main-thread and whole-process processor time from the click in ms, the cave's running frame and the
+# switch's longest frame in ms.
 measure() {
     local binary=$1 figures=$2
     shift 2
@@ -61,9 +70,9 @@ measure() {
     awk '
         /peak resident memory: main menu/ { menu = $6; level = $12 }
         /open, first of a process:/ { first = 1; next }
-        first && /click to first frame/ { open = $NF; first = 0 }
+        first && /click to first frame/ { open = $NF; process = $(NF - 3); sub(",", "", process); first = 0 }
         /switch.s longest frame/ { running = $3; longest = $7 }
-        END { printf "%s %s %s %s %s\n", menu, level, open, running, longest }
+        END { printf "%s %s %s %s %s %s\n", menu, level, open, process, running, longest }
     ' "$out" >>"$figures"
 }
 
@@ -96,7 +105,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "-"; else print
 # Runs whose longest switch frame is at most twice their running frame, of all runs, and the median ratio.
 cave() {
     local ok n m
-    awk '{ printf "%.4f\n", $5 / $4 }' "$1" | sort -n >"$work/ratios"
+    awk '{ printf "%.4f\n", $6 / $5 }' "$1" | sort -n >"$work/ratios"
     n=$(wc -l <"$work/ratios")
     ok=$(awk '$1 <= 2' "$work/ratios" | wc -l)
     m=$(awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }' \
@@ -122,12 +131,13 @@ row() {
 row "main menu peak memory" 1 MiB
 row "level 1_1 peak memory" 2 MiB
 row "first open, main thread's time" 3 ms
-row "cave: running frame" 4 ms
-row "cave: switch's longest frame" 5 ms
+row "first open, whole process's time" 4 ms
+row "cave: running frame" 5 ms
+row "cave: switch's longest frame" 6 ms
 echo
-echo "goals: menu and level peak at most the OpenGL back end's (d3d9/opengl <= 1.00x); first open at most half"
-echo "the older build's (d3d9/older <= 0.50x); the cave switch's longest frame at most twice the running frame"
-echo "in at least 9 of 10 runs"
+echo "goals: menu and level peak at most the OpenGL back end's (d3d9/opengl <= 1.00x); first open's main thread"
+echo "at most half the older build's (d3d9/older <= 0.50x) and its whole process at most the older build's"
+echo "(<= 1.00x); the cave switch's longest frame at most twice the running frame in at least 9 of 10 runs"
 echo "cave switch, Direct3D 9: $(cave "$work/d3d9")"
 echo "cave switch, OpenGL:     $(cave "$work/opengl")"
 [ -z "$old" ] || echo "cave switch, older:      $(cave "$work/old")"

@@ -36,6 +36,12 @@ void FontPaintAhead::Run()
     mDone.store(true);
 }
 
+void FontPaintAhead::FinishAndUpload()
+{
+    if (mThread.joinable()) mThread.join();
+    UploadPainted();
+}
+
 void FontPaintAhead::UploadPainted()
 {
     if (!IsDone()) return;

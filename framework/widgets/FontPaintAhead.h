@@ -36,6 +36,9 @@ public:
     void Wait();
     // Once done: uploads the pages painted ahead of the drawn fonts (the drawing thread).
     void UploadPainted();
+    // Lets the thread do every font, then uploads their pages (the drawing thread, before a frame that draws
+    // them: no page is made between its draws).
+    void FinishAndUpload();
 
 private:
     void Run();

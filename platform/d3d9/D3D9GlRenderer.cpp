@@ -183,6 +183,11 @@ UINT D3D9GlRenderer::vertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount)
 void D3D9GlRenderer::invalidate()
 {
     flushDraws();
+    forgetSentState();
+}
+
+void D3D9GlRenderer::forgetSentState()
+{
     mBoundFramebuffer = ~0u;
     mAttachedDepth = ~0u;
     mUpperLeftOrigin = -1;
@@ -211,7 +216,6 @@ void D3D9GlRenderer::invalidate()
 
 void D3D9GlRenderer::invalidateTextures()
 {
-    flushDraws();
     for (StageCache& stage : mStages) stage = StageCache{};
     for (StageCache& stage : mStages) stage.colorOp = ~0u;
     mActiveUnit = -1;
@@ -760,6 +764,19 @@ void D3D9GlRenderer::flushDraws()
     for (size_t i = 0; i < count; ++i) {
         DrawGroup& group = mGroups[i];
         if (applyDrawState(group.state, group.stride)) drawArrays(GL_TRIANGLES, group.vertices.data(), group.count);
+    }
+}
+
+void D3D9GlRenderer::flushDrawsUsing(const IDirect3DTexture9* texture)
+{
+    for (size_t i = 0; i < mGroupCount; ++i) {
+        const DrawKey& key = mGroups[i].key;
+        bool uses = key.target && key.target->texture() == texture;
+        for (int stage = 0; stage < kD3DStageCount && !uses; ++stage) uses = key.textures[stage] == texture;
+        if (uses) {
+            flushDraws();
+            return;
+        }
     }
 }
 

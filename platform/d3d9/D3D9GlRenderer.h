@@ -38,13 +38,21 @@ class D3D9GlRenderer {
 public:
     D3D9GlRenderer();
 
-    // Forgets every cached OpenGL state (after OpenGL was used elsewhere, or a reset).
+    // Draws the gathered triangles and forgets every cached OpenGL state (after OpenGL was used elsewhere, or
+    // a reset).
     void invalidate();
-    // Texture bindings changed behind the renderer's back (uploads).
+    // Forgets every cached OpenGL state and goes on gathering: OpenGL was used elsewhere in a way no waiting
+    // triangle depends on (a new texture made, storage no draw uses deleted). The group sends its state anew.
+    void forgetSentState();
+    // Texture bindings changed behind the renderer's back (uploads). The waiting triangles are not drawn:
+    // whoever changes a texture they use draws them first (flushDrawsUsing).
     void invalidateTextures();
 
     // Draws the gathered triangles now.
     void flushDraws();
+    // Draws the gathered triangles now when one of them samples the texture or draws into it: an upload,
+    // clear or read-back of a texture no waiting triangle uses leaves the group gathering.
+    void flushDrawsUsing(const IDirect3DTexture9* texture);
     // A surface is going away: the gathered triangles that draw to it are drawn first, while it stands.
     void surfaceGoing(const IDirect3DSurface9* surface);
 

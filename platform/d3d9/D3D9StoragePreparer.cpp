@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/window/GlApi.h"
 #include "platform/window/GlContext.h"
 
@@ -25,6 +26,7 @@ D3D9StoragePreparer::~D3D9StoragePreparer()
         mAsked.clear();
     }
     mWake.notify_all();
+    mMadeOne.notify_all();
     if (mThread.joinable()) mThread.join();
     // The names are shared: the device's context deletes them.
     for (const Made& made : mMade) D3D9TexturePool::destroy(made.storage);
@@ -51,23 +53,11 @@ std::vector<D3D9StoragePreparer::Made> D3D9StoragePreparer::collect()
     return made;
 }
 
-D3D9TexturePool::Storage D3D9StoragePreparer::takeOrDrop(const D3D9TexturePool::Shape& shape)
+void D3D9StoragePreparer::dropAsked(const D3D9TexturePool::Shape& shape)
 {
-    std::unique_lock<std::mutex> hold(mLock);
+    std::lock_guard<std::mutex> hold(mLock);
     const auto asked = std::find(mAsked.begin(), mAsked.end(), shape);
-    if (asked != mAsked.end()) {
-        mAsked.erase(asked);
-        return D3D9TexturePool::Storage{};
-    }
-    if (!mMaking || !(mInHand == shape)) return D3D9TexturePool::Storage{};
-    mMadeOne.wait(hold, [this] { return !mMaking; });
-    for (auto made = mMade.rbegin(); made != mMade.rend(); ++made) {
-        if (!(made->shape == shape)) continue;
-        const D3D9TexturePool::Storage storage = made->storage;
-        mMade.erase(std::next(made).base());
-        return storage;
-    }
-    return D3D9TexturePool::Storage{};
+    if (asked != mAsked.end()) mAsked.erase(asked);
 }
 
 std::vector<D3D9StoragePreparer::Made> D3D9StoragePreparer::cancel()
@@ -126,6 +116,7 @@ void D3D9StoragePreparer::run()
         hold.unlock();
         D3D9TexturePool::Storage storage;
         if (current) {
+            D3D9TestHooks::passStorageGate();
             storage = D3D9TexturePool::allocate(mInHand);
             // Done before it is handed over: the device's context then uses it without a fence.
             plat::gl().Finish();

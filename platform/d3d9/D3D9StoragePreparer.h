@@ -1,11 +1,12 @@
 #pragma once
 // Texture storage made ahead, on a thread of its own, for textures the program is about to create (the
-// pictures of a level that is loading). The driver clears the memory of fresh storage when it is made;
-// made here, that cost is off the thread that draws, which then only writes the texels. The thread has an
+// pictures of a level that is loading). The driver allocates (and may clear) the memory of fresh storage
+// when it is made; made here, that cost is off the thread that draws, which then only writes the texels
+// (and zeros where none are written, as on any new storage). The thread has an
 // OpenGL context of its own that shares its objects with the device's, and finishes each storage (glFinish)
 // before handing it over, so the device's context may use it at once.
 //
-// Threads: request and the figures may be called from any thread; collect, takeOrDrop, cancel and the
+// Threads: request and the figures may be called from any thread; collect, dropAsked, cancel and the
 // destructor only from the device's thread, with the device's context current.
 
 #include <condition_variable>
@@ -43,10 +44,11 @@ public:
     void request(const D3D9TexturePool::Shape& shape, bool first = false);
     // The storage made since the last call, in the order asked.
     std::vector<Made> collect();
-    // For a texture of the shape wanted now: when storage of the shape is being made, waits for it and
-    // answers it (the thread would only make it a second time); when it is only asked for, the request is
-    // dropped (texture 0: the caller makes its own at once rather than wait behind the others).
-    D3D9TexturePool::Storage takeOrDrop(const D3D9TexturePool::Shape& shape);
+    // For a texture of the shape wanted now, whose storage the caller makes at once rather than wait behind
+    // the others: a request of the shape not begun is dropped (the thread would only make it a second time).
+    // Storage of the shape in hand is not waited for (the thread may be far from done on a busy machine): once
+    // made, it is collected like the rest, for a later texture of the shape.
+    void dropAsked(const D3D9TexturePool::Shape& shape);
     size_t waiting() const;
     // Waits until the requests in hand are made (each is then collected).
     void waitMade();
@@ -64,7 +66,7 @@ private:
     std::unique_ptr<plat::GlContext> mContext;
     mutable std::mutex mLock;
     std::condition_variable mWake;
-    std::condition_variable mMadeOne;
+    std::condition_variable mMadeOne;           // a request in hand was made (waitMade)
     std::deque<D3D9TexturePool::Shape> mAsked;  // guarded by mLock
     bool mMaking = false;                       // guarded by mLock: the thread makes mInHand
     bool mDropInHand = false;                   // guarded by mLock: cancelled while being made

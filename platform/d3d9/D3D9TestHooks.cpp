@@ -1,5 +1,13 @@
 #include "platform/d3d9/D3D9TestHooks.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "platform/d3d9/D3D9Formats.h"
+#include "platform/window/GlApi.h"
+
 namespace {
 
 struct PlannedFailure {
@@ -29,6 +37,19 @@ HookState& state()
 {
     static HookState s;
     return s;
+}
+
+struct StorageGate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool closed = false;    // guarded by lock
+    bool standing = false;  // guarded by lock
+};
+
+StorageGate& gate()
+{
+    static StorageGate g;
+    return g;
 }
 
 }  // namespace
@@ -90,6 +111,52 @@ void D3D9TestHooks::failReset(HRESULT result, int count)
 void D3D9TestHooks::restoreDefaults()
 {
     state() = HookState();
+    openStorageGate();
+}
+
+void D3D9TestHooks::closeStorageGate()
+{
+    std::lock_guard<std::mutex> hold(gate().lock);
+    gate().closed = true;
+}
+
+void D3D9TestHooks::openStorageGate()
+{
+    {
+        std::lock_guard<std::mutex> hold(gate().lock);
+        gate().closed = false;
+    }
+    gate().opened.notify_all();
+}
+
+bool D3D9TestHooks::storageAtGate()
+{
+    std::lock_guard<std::mutex> hold(gate().lock);
+    return gate().standing;
+}
+
+void D3D9TestHooks::passStorageGate()
+{
+    std::unique_lock<std::mutex> hold(gate().lock);
+    gate().standing = gate().closed;
+    gate().opened.wait(hold, [] { return !gate().closed; });
+    gate().standing = false;
+}
+
+void D3D9TestHooks::spoilNewStorage(UINT width, UINT height, UINT levels, D3DFORMAT format)
+{
+    if (!state().settings.oldMemoryInNewStorage) return;
+    const D3D9GlFormat glFormat = D3D9Formats::glFormat(format);
+    if (glFormat.compressed) return;
+    const plat::GlApi& gl = plat::gl();
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (UINT i = 0; i < levels; ++i) {
+        const std::vector<uint8_t> old(D3D9Formats::levelBytes(format, width, height), uint8_t(0xA7));
+        gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(width),
+                         static_cast<GLsizei>(height), glFormat.format, glFormat.type, old.data());
+        width = std::max<UINT>(width / 2, 1);
+        height = std::max<UINT>(height / 2, 1);
+    }
 }
 
 HRESULT D3D9TestHooks::takeCreateTextureFailure()

@@ -18,6 +18,12 @@ struct D3D9DeviceSettings {
     bool refuseFullScreen = false;   // Reset to full-screen presentation parameters fails (a mode the display refuses)
     bool backBufferTexture = false;  // the back buffer is a texture even where the window's own buffer could serve
     bool gatherDraws = true;         // alike consecutive triangle lists and strips share one OpenGL draw
+    // The driver's own texture clear (glClearTexSubImage) zeroes what no upload wrote, where it has one;
+    // off, zeros are uploaded instead, as on a driver without it.
+    bool driverTextureClear = true;
+    // New texture storage holds old memory, as some drivers leave it (Mesa clears it): every level made
+    // by glTexImage2D without texels is filled with a pattern of non-zero bytes.
+    bool oldMemoryInNewStorage = false;
     // Per probed format: usable as texture (and render target). Indexed by D3D9DeviceSettings::slot.
     bool formatSupported[10] = {true, true, true, true, false, true, true, true, true, true};
 
@@ -52,6 +58,19 @@ public:
     static void failReset(HRESULT result, int count = 1);
 
     static void restoreDefaults();
+
+    // The thread that makes storage ahead stops before each storage while the gate is closed, holding it in
+    // hand unmade (a thread the machine's load keeps from running). restoreDefaults opens it.
+    static void closeStorageGate();
+    static void openStorageGate();
+    // Whether the thread stands at the closed gate.
+    static bool storageAtGate();
+    // Used by that thread before it makes each storage.
+    static void passStorageGate();
+
+    // Used by the device after it makes a texture's storage without texels (bound to GL_TEXTURE_2D): stands
+    // in for a driver that leaves old memory there when oldMemoryInNewStorage is on.
+    static void spoilNewStorage(UINT width, UINT height, UINT levels, D3DFORMAT format);
 
     // Used by the device: consumes one planned failure of the kind, or answers D3D_OK.
     static HRESULT takeCreateTextureFailure();

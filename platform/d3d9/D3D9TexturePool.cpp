@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/d3d9/D3D9Formats.h"
+#include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/window/GlApi.h"
 
 D3D9TexturePool::Storage D3D9TexturePool::take(const Shape& shape)
@@ -88,7 +89,6 @@ D3D9TexturePool::Storage D3D9TexturePool::allocate(const Shape& shape)
     const plat::GlApi& gl = plat::gl();
     gl.GetError();
     Storage storage;
-    storage.fresh = true;
     gl.GenTextures(1, &storage.texture);
     gl.BindTexture(GL_TEXTURE_2D, storage.texture);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(shape.levels) - 1);
@@ -100,6 +100,7 @@ D3D9TexturePool::Storage D3D9TexturePool::allocate(const Shape& shape)
         w = std::max<UINT>(w / 2, 1);
         h = std::max<UINT>(h / 2, 1);
     }
+    D3D9TestHooks::spoilNewStorage(shape.width, shape.height, shape.levels, shape.format);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     if (gl.GetError() != GL_NO_ERROR) {
         destroy(storage);

@@ -33,7 +33,6 @@ public:
     struct Storage {
         GLuint texture = 0;
         GLuint framebuffer = 0;
-        bool fresh = false;  // made by allocate and used by no texture yet: its levels hold the driver's zeros
     };
 
     D3D9TexturePool(uint64_t limitBytes, uint64_t keptPresents) : mLimit(limitBytes), mKeptPresents(keptPresents) {}
@@ -59,8 +58,9 @@ public:
     // Deletes everything kept (the device is going away).
     void clear();
 
-    // Fresh storage of an uncompressed shape, every level allocated and unwritten (the driver clears it), on
-    // the context current on the calling thread; texture 0 when OpenGL refused it.
+    // Fresh storage of an uncompressed shape, every level allocated and unwritten (what it holds is the
+    // driver's: zeros on some, old memory on others), on the context current on the calling thread; texture 0
+    // when OpenGL refused it.
     static Storage allocate(const Shape& shape);
     // The bytes of every level of the shape.
     static uint64_t bytesOf(const Shape& shape);

@@ -91,10 +91,11 @@ IDirect3DDevice9::~IDirect3DDevice9()
 void IDirect3DDevice9::keepTextureStorage(const D3D9TexturePool::Shape& shape, D3D9TexturePool::Storage storage,
                                           uint64_t bytes)
 {
-    mRenderer.flushDraws();
+    // No waiting draw uses the storage (its texture drew those that did as it went), nor what the pool deletes
+    // to make room. The names may come back under another texture object, or be deleted: nothing cached
+    // about them holds.
     mTexturePool.keep(shape, storage, bytes);
-    // The names may come back under another texture object, or be deleted: nothing cached about them holds.
-    mRenderer.invalidate();
+    mRenderer.forgetSentState();
 }
 
 void IDirect3DDevice9::prepareTextureStorage(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
@@ -135,7 +136,7 @@ D3D9TexturePool::Storage IDirect3DDevice9::takeTextureStorage(const D3D9TextureP
 {
     servePreparedStorage();
     D3D9TexturePool::Storage storage = mTexturePool.take(shape);
-    if (!storage.texture && mPreparer) storage = mPreparer->takeOrDrop(shape);
+    if (!storage.texture && mPreparer) mPreparer->dropAsked(shape);
     return storage;
 }
 
@@ -155,13 +156,6 @@ void IDirect3DDevice9::servePreparedStorage()
     std::vector<Asked> asked;
     {
         std::lock_guard<std::mutex> hold(mAskedLock);
-        if (!mAskedStorage.empty() && !mPreparer && !mPreparerTried && mContext) {
-            // Started at the first request: a device that is never asked has no second context.
-            mPreparerTried = true;
-            mPreparer = D3D9StoragePreparer::create(*mContext);
-            if (!mPreparer)
-                logLine(("D3D9 device: no context to prepare textures on: " + plat::GlContext::lastError()).c_str());
-        }
         asked.swap(mAskedStorage);
     }
     if (!mPreparer) return;
@@ -172,11 +166,12 @@ void IDirect3DDevice9::servePreparedStorage()
         if (!mTexturePool.setAside(one.shape)) mPreparer->request(one.shape, one.first);
     const std::vector<D3D9StoragePreparer::Made> made = mPreparer->collect();
     if (made.empty()) return;
-    mRenderer.flushDraws();
+    // What the pool deletes to make room is storage no texture holds, so no waiting draw uses it: the draws
+    // gathered so far go on gathering (this runs at each texture's creation, between a frame's draws).
     bool deleted = false;
     for (const D3D9StoragePreparer::Made& one : made)
         deleted = mTexturePool.keep(one.shape, one.storage, one.bytes, true) || deleted;
-    if (deleted) mRenderer.invalidate();
+    if (deleted) mRenderer.forgetSentState();
 }
 
 UINT IDirect3DDevice9::levelCount(UINT width, UINT height, UINT levels, bool renderTarget)
@@ -213,11 +208,40 @@ HRESULT IDirect3DDevice9::initialise(D3DPRESENT_PARAMETERS* parameters)
         return D3DERR_NOTAVAILABLE;
     }
     mRenderer.invalidate();
+    mDriverClearsTextures = driverHasTextureClear();
     applyPresentation(*parameters);
     const HRESULT hr = createSwapChain(parameters);
     if (FAILED(hr)) return hr;
     mParameters = *parameters;
+    startStoragePreparer();
     return D3D_OK;
+}
+
+bool IDirect3DDevice9::driverHasTextureClear()
+{
+    const plat::GlApi& gl = plat::gl();
+    if (!gl.ClearTexSubImage || !D3D9TestHooks::settings().driverTextureClear) return false;
+    // A function found by name may be a stub the driver does not back: its version or its extension says.
+    GLint major = 0;
+    GLint minor = 0;
+    gl.GetIntegerv(GL_MAJOR_VERSION, &major);
+    gl.GetIntegerv(GL_MINOR_VERSION, &minor);
+    gl.GetError();
+    if (major > 4 || (major == 4 && minor >= 4)) return true;
+    const auto* extensions = reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, "GL_ARB_clear_texture") != nullptr;
+}
+
+void IDirect3DDevice9::startStoragePreparer()
+{
+    // Made with the device, before anything asks: the second context takes the driver some milliseconds of
+    // the thread that makes it, which would otherwise fall in the first level's open.
+    std::lock_guard<std::mutex> hold(mAskedLock);
+    if (mPreparer || mPreparerTried) return;
+    mPreparerTried = true;
+    mPreparer = D3D9StoragePreparer::create(*mContext);
+    if (!mPreparer)
+        logLine(("D3D9 device: no context to prepare textures on: " + plat::GlContext::lastError()).c_str());
 }
 
 void IDirect3DDevice9::applyPresentation(const D3DPRESENT_PARAMETERS& parameters)

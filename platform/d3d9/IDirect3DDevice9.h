@@ -102,16 +102,19 @@ public:
     // what was made is deleted rather than kept in the pool (a level's open is over: what it did not take
     // would only wait there).
     void dropPreparedTextureStorage();
-    // For a new texture: kept storage of the shape, or storage being made ahead for it (waited for); texture 0
-    // when there is neither.
+    // For a new texture: kept storage of the shape (made ahead, or a released texture's); texture 0 when there
+    // is none, and the caller makes its own at once: what the storage thread has not finished is not waited
+    // for.
     D3D9TexturePool::Storage takeTextureStorage(const D3D9TexturePool::Shape& shape);
     // Storage asked for ahead and not yet made.
     size_t preparingTextureStorage();
     // Waits until the storage handed to the thread that makes it is made (what servePreparedStorage has not
     // handed over yet is not waited for).
     void waitPreparingTextureStorage();
-    // On the device's thread: hands the requests to the thread that makes storage (started at the first) and
-    // what it made to the pool. Texture creation and Present do it.
+    // Whether the driver zeroes a texture's rectangle itself (glClearTexSubImage), without uploading zeros.
+    bool driverClearsTextures() const { return mDriverClearsTextures; }
+    // On the device's thread: hands the requests to the thread that makes storage (started with the device)
+    // and what it made to the pool. Texture creation and Present do it.
     void servePreparedStorage();
 
 private:
@@ -128,6 +131,9 @@ private:
     void applyPresentation(const D3DPRESENT_PARAMETERS& parameters);
     void setTarget(IDirect3DSurface9*& slot, IDirect3DSurface9* surface);
     HRESULT drawChecked();
+    static bool driverHasTextureClear();
+    // Starts the thread that makes storage ahead, with its own context (none when the driver has none).
+    void startStoragePreparer();
     void updateLossState();
     // The levels a texture of the size gets (all of them for 0, one for a render target).
     static UINT levelCount(UINT width, UINT height, UINT levels, bool renderTarget);
@@ -167,6 +173,7 @@ private:
     // Set and reset on the device's thread under mAskedLock (a loading thread's request goes to it directly).
     std::unique_ptr<D3D9StoragePreparer> mPreparer;
     bool mPreparerTried = false;
+    bool mDriverClearsTextures = false;
 
     friend class IDirect3DTexture9;
     friend class IDirect3DSurface9;

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include "platform/d3d9/D3D9Formats.h"
+#include "platform/d3d9/D3D9TestHooks.h"
 #include "platform/d3d9/IDirect3DDevice9.h"
 #include "platform/d3d9/IDirect3DSurface9.h"
 #include "platform/window/GlApi.h"
@@ -15,6 +16,38 @@ namespace {
 // many small pictures and levels reuse it; a larger level's memory goes back to the allocator at once, where
 // the rest of the program takes it, rather than being held for the device's life beside what it takes.
 constexpr size_t kLockScratchLimit = size_t(1) << 20;
+// The rectangles a stale level remembers; an upload past them clears the rest of the level at once.
+constexpr size_t kWrittenLimit = 64;
+
+// The parts of a width x height level that none of the rectangles covers, as rectangles: the level cut
+// into bands at every rectangle's top and bottom, each band's gaps between the rectangles that span it.
+std::vector<D3DRECT> Uncovered(UINT width, UINT height, const std::vector<D3DRECT>& covered)
+{
+    std::vector<int32_t> edges{0, static_cast<int32_t>(height)};
+    for (const D3DRECT& r : covered) {
+        edges.push_back(r.y1);
+        edges.push_back(r.y2);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<D3DRECT> gaps;
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int32_t top = edges[i];
+        const int32_t bottom = edges[i + 1];
+        spans.clear();
+        for (const D3DRECT& r : covered)
+            if (r.y1 <= top && r.y2 >= bottom) spans.emplace_back(r.x1, r.x2);
+        std::sort(spans.begin(), spans.end());
+        int32_t x = 0;
+        for (const auto& [left, right] : spans) {
+            if (left > x) gaps.push_back(D3DRECT{x, top, left, bottom});
+            x = std::max(x, right);
+        }
+        if (x < static_cast<int32_t>(width)) gaps.push_back(D3DRECT{x, top, static_cast<int32_t>(width), bottom});
+    }
+    return gaps;
+}
 
 }  // namespace
 
@@ -48,6 +81,8 @@ IDirect3DTexture9::~IDirect3DTexture9()
     if (!mDevice) return;
     mDevice->noteTextureMemory(-static_cast<int64_t>(mMemoryBytes));
     if (mCounted) mDevice->noteDefaultPoolResource(-1);
+    // The draws gathered so far that use this texture are drawn while it stands; the others go on gathering.
+    mDevice->renderer().flushDrawsUsing(this);
     if (mGlName && poolable()) {
         mDevice->keepTextureStorage(poolShape(), D3D9TexturePool::Storage{mGlName, mFramebuffer}, mMemoryBytes);
         mGlName = 0;
@@ -59,11 +94,11 @@ IDirect3DTexture9::~IDirect3DTexture9()
 void IDirect3DTexture9::detachFromDevice()
 {
     if (!mDevice) return;
-    mDevice->renderer().flushDraws();
+    mDevice->renderer().flushDrawsUsing(this);
     const plat::GlApi& gl = plat::gl();
     if (mFramebuffer) gl.DeleteFramebuffers(1, &mFramebuffer);
     if (mGlName) gl.DeleteTextures(1, &mGlName);
-    if (mFramebuffer || mGlName) mDevice->renderer().invalidate();
+    if (mFramebuffer || mGlName) mDevice->renderer().forgetSentState();
     mFramebuffer = 0;
     mGlName = 0;
     mDevice->forgetResource(this);
@@ -90,7 +125,8 @@ bool IDirect3DTexture9::poolable() const
 bool IDirect3DTexture9::createGl()
 {
     if (mPool == D3DPOOL_SYSTEMMEM) return true;
-    if (mDevice) mDevice->renderer().flushDraws();
+    // No waiting draw uses this texture yet (kept storage left its last texture once that one's draws were
+    // drawn): the draws gathered so far go on gathering.
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     gl.GetError();
@@ -116,9 +152,14 @@ bool IDirect3DTexture9::createGl()
                           format.type, level.shadow.empty() ? nullptr : level.shadow.data());
         }
     }
+    if (!format.compressed && !isRenderTarget()) {
+        D3D9TestHooks::spoilNewStorage(width(), height(), static_cast<UINT>(mLevels.size()), mFormat);
+        for (Level& level : mLevels) level.stale = level.shadow.empty();
+    }
     resetSampler();
     if (mDevice) mDevice->renderer().invalidateTextures();
-    return gl.GetError() == GL_NO_ERROR;
+    if (gl.GetError() != GL_NO_ERROR) return false;
+    return !isRenderTarget() || clearTarget();
 }
 
 bool IDirect3DTexture9::adoptKeptStorage(const D3D9TexturePool::Storage& kept)
@@ -130,19 +171,27 @@ bool IDirect3DTexture9::adoptKeptStorage(const D3D9TexturePool::Storage& kept)
     resetSampler();
     mDevice->renderer().invalidateTextures();
     if (!isRenderTarget()) {
-        // Each level is written whole by its first upload; until then it shows the old texels, so a level
-        // sampled or partly written before that is cleared (clearUnwrittenLevels, fetchRect). Storage made
-        // ahead for this texture holds zeros already, as a new texture's does.
-        for (Level& level : mLevels) level.stale = !kept.fresh;
+        // The levels hold another texture's texels, or what the driver left in storage made ahead: cleared
+        // where no upload wrote before they are read.
+        for (Level& level : mLevels) {
+            level.stale = true;
+            level.written.clear();
+        }
         return gl.GetError() == GL_NO_ERROR;
     }
-    // A new render target is black and transparent, whatever the storage's last target drew.
+    return clearTarget();
+}
+
+bool IDirect3DTexture9::clearTarget()
+{
+    // A new render target is black and transparent, whatever its storage held.
     if (!framebuffer()) return false;
+    const plat::GlApi& gl = plat::gl();
     gl.BindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
     gl.Disable(GL_SCISSOR_TEST);
     gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
-    mDevice->renderer().invalidate();
+    if (mDevice) mDevice->renderer().forgetSentState();
     return gl.GetError() == GL_NO_ERROR;
 }
 
@@ -156,27 +205,49 @@ void IDirect3DTexture9::clearStaleLevel(UINT level)
 {
     Level& l = mLevels[level];
     if (!l.stale || !mGlName || !mDevice) return;
-    mDevice->renderer().flushDraws();
+    mDevice->renderer().flushDrawsUsing(this);
+    for (const D3DRECT& gap : Uncovered(l.width, l.height, l.written)) clearRect(level, gap);
+    l.stale = false;
+    std::vector<D3DRECT>().swap(l.written);
+    mDevice->renderer().invalidateTextures();
+}
+
+void IDirect3DTexture9::clearRect(UINT level, const D3DRECT& rect)
+{
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
-    // Kept storage is never block-compressed (see poolable): rows of texels, cleared a band at a time.
-    const size_t rowBytes = D3D9Formats::pitch(mFormat, l.width);
+    const UINT width = static_cast<UINT>(rect.x2 - rect.x1);
+    const UINT height = static_cast<UINT>(rect.y2 - rect.y1);
+    if (mDevice->driverClearsTextures()) {
+        // No data: zeros.
+        gl.ClearTexSubImage(mGlName, static_cast<GLint>(level), rect.x1, rect.y1, 0, static_cast<GLsizei>(width),
+                            static_cast<GLsizei>(height), 1, format.format, format.type, nullptr);
+        return;
+    }
+    // Stale storage is never block-compressed (see createGl): rows of texels, cleared a band at a time.
+    const size_t rowBytes = D3D9Formats::pitch(mFormat, width);
     const UINT bandRows =
-        static_cast<UINT>(std::min<size_t>(l.height, std::max<size_t>(1, kLockScratchLimit / rowBytes)));
+        static_cast<UINT>(std::min<size_t>(height, std::max<size_t>(1, kLockScratchLimit / rowBytes)));
     D3D9LockBytes zero;
     zero.swap(mDevice->mLockScratch);
     zero.assign(rowBytes * bandRows, uint8_t(0));
     gl.BindTexture(GL_TEXTURE_2D, mGlName);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (UINT top = 0; top < l.height; top += bandRows) {
-        const UINT rows = std::min(bandRows, l.height - top);
-        gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, static_cast<GLint>(top),
-                         static_cast<GLsizei>(l.width), static_cast<GLsizei>(rows), format.format, format.type,
+    for (UINT top = 0; top < height; top += bandRows) {
+        const UINT rows = std::min(bandRows, height - top);
+        gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), rect.x1, rect.y1 + static_cast<GLint>(top),
+                         static_cast<GLsizei>(width), static_cast<GLsizei>(rows), format.format, format.type,
                          zero.data());
     }
     giveBackLockMemory(zero);
-    l.stale = false;
-    mDevice->renderer().invalidateTextures();
+}
+
+void IDirect3DTexture9::noteWritten(UINT level, const D3DRECT& rect)
+{
+    Level& l = mLevels[level];
+    if (!l.stale) return;
+    l.written.push_back(rect);
+    if (l.written.size() >= kWrittenLimit) clearStaleLevel(level);
 }
 
 void IDirect3DTexture9::resetSampler()
@@ -194,7 +265,7 @@ void IDirect3DTexture9::resetSampler()
 GLuint IDirect3DTexture9::framebuffer()
 {
     if (mFramebuffer || !isRenderTarget() || !mGlName) return mFramebuffer;
-    if (mDevice) mDevice->renderer().flushDraws();
+    if (mDevice) mDevice->renderer().flushDrawsUsing(this);
     const plat::GlApi& gl = plat::gl();
     gl.GenFramebuffers(1, &mFramebuffer);
     gl.BindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
@@ -203,7 +274,7 @@ GLuint IDirect3DTexture9::framebuffer()
         gl.DeleteFramebuffers(1, &mFramebuffer);
         mFramebuffer = 0;
     }
-    if (mDevice) mDevice->renderer().invalidate();
+    if (mDevice) mDevice->renderer().forgetSentState();
     return mFramebuffer;
 }
 
@@ -291,7 +362,8 @@ void IDirect3DTexture9::fetchLevel(UINT level, DWORD flags)
         return;
     }
     if (!borrowLockMemory(l, bytes, flags)) return;
-    mDevice->renderer().flushDraws();
+    clearStaleLevel(level);
+    mDevice->renderer().flushDrawsUsing(this);
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     gl.BindTexture(GL_TEXTURE_2D, mGlName);
@@ -322,12 +394,13 @@ bool IDirect3DTexture9::borrowLockMemory(Level& l, size_t bytes, DWORD flags)
 void IDirect3DTexture9::fetchRect(UINT level, DWORD flags)
 {
     Level& l = mLevels[level];
-    // The rest of the level is not written by this lock: kept storage shows zeros there, as a new level does.
-    clearStaleLevel(level);
+    // A lock that reads sees zeros where nothing was written; a discarding one writes its rectangle whole,
+    // and the rest of a stale level is cleared once it is read (noteWritten keeps the rectangle).
+    if (!(flags & D3DLOCK_DISCARD) || (flags & D3DLOCK_READONLY)) clearStaleLevel(level);
     const size_t rowBytes = D3D9Formats::pitch(mFormat, l.lockWidth);
     if (!borrowLockMemory(l, rowBytes * l.lockHeight, flags)) return;
     // The level read back whole, its rectangle's rows taken from it.
-    mDevice->renderer().flushDraws();
+    mDevice->renderer().flushDrawsUsing(this);
     const plat::GlApi& gl = plat::gl();
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     const size_t levelPitch = D3D9Formats::pitch(mFormat, l.width);
@@ -367,7 +440,7 @@ void IDirect3DTexture9::uploadLevel(UINT level)
     const plat::GlApi& gl = plat::gl();
     const Level& l = mLevels[level];
     if (l.shadow.empty()) return;
-    mDevice->renderer().flushDraws();
+    mDevice->renderer().flushDrawsUsing(this);
     const D3D9GlFormat format = D3D9Formats::glFormat(mFormat);
     gl.BindTexture(GL_TEXTURE_2D, mGlName);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -383,9 +456,18 @@ void IDirect3DTexture9::uploadLevel(UINT level)
         gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
                          static_cast<GLsizei>(l.height), format.format, format.type, l.shadow.data());
     }
-    mLevels[level].uploaded = true;
-    mLevels[level].stale = false;
     mDevice->renderer().invalidateTextures();
+    Level& done = mLevels[level];
+    done.uploaded = true;
+    if (!done.rectShadow) {
+        done.stale = false;
+        std::vector<D3DRECT>().swap(done.written);
+        return;
+    }
+    const auto left = static_cast<int32_t>(done.lockLeft);
+    const auto top = static_cast<int32_t>(done.lockTop);
+    noteWritten(level, D3DRECT{left, top, left + static_cast<int32_t>(done.lockWidth),
+                               top + static_cast<int32_t>(done.lockHeight)});
 }
 
 HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)

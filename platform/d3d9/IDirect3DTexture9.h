@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/d3d9/D3D9Types.h"
+
 #include <GL/gl.h>
 
 #include "platform/d3d9/D3D9LockBytes.h"
@@ -55,7 +57,7 @@ public:
     void detachFromDevice() override;
     // A surface of this texture is going away (see D3D9GlRenderer::surfaceGoing).
     void surfaceGoing(const IDirect3DSurface9* surface);
-    // Zeros in the levels that still hold what the storage's previous texture left (see createGl).
+    // Zeros where no upload wrote yet in the levels that hold what new or kept storage held (see createGl).
     void clearUnwrittenLevels();
 
 private:
@@ -65,7 +67,10 @@ private:
         UINT height = 0;
         bool locked = false;
         bool uploaded = false;  // OpenGL holds what was last written
-        bool stale = false;     // on kept storage, not written since: OpenGL holds another texture's texels
+        // On storage that holds whatever the driver or the storage's last texture left there: outside the
+        // rectangles written since (`written`), the level is cleared before anything reads it.
+        bool stale = false;
+        std::vector<D3DRECT> written;
         DWORD lockFlags = 0;
         // The locked rectangle, and whether the shadow holds that rectangle alone (rows of its own width)
         // rather than the whole level.
@@ -81,8 +86,10 @@ private:
                       D3DPOOL pool);
     ~IDirect3DTexture9() override;
     // Makes the OpenGL texture with every level, on the storage a released texture of the same shape left in
-    // the device's pool when there is one (a render target's is cleared, a picture's levels are marked stale
-    // until written); false when OpenGL refused it.
+    // the device's pool when there is one; false when OpenGL refused it. A render target is cleared. A
+    // picture's levels are stale: what new storage holds is the driver's (zeros on some, old memory on
+    // others), what kept storage holds is another texture's. Each is cleared where no upload wrote before it
+    // is read (SetTexture, a lock that reads): a picture's upload pays only for the texels beside it.
     bool createGl();
     D3D9TexturePool::Shape poolShape() const;
     // Whether the storage may serve another texture once this one is released: managed pictures (not
@@ -90,6 +97,8 @@ private:
     bool poolable() const;
     // Takes kept storage of this texture's shape as its own; false when OpenGL refused it.
     bool adoptKeptStorage(const D3D9TexturePool::Storage& kept);
+    // A render target's storage black and transparent; false without a framebuffer.
+    bool clearTarget();
     // Point filtering and wrapping, as Direct3D samplers start, bound texture's parameters and the record.
     void resetSampler();
     void uploadLevel(UINT level);
@@ -108,8 +117,13 @@ private:
     // Memory a lock or a clear used, kept by the device for the next lock when it fits, else freed; `bytes`
     // is left empty.
     void giveBackLockMemory(D3D9LockBytes& bytes);
-    // Zeros into a level of kept storage that no upload wrote yet, in bands through the lock memory.
+    // Zeros into a stale level where no upload wrote since its storage came.
     void clearStaleLevel(UINT level);
+    // Zeros into a rectangle of a level: the driver's clear where it has one, else uploaded in bands through
+    // the lock memory.
+    void clearRect(UINT level, const D3DRECT& rect);
+    // The rectangle an upload wrote into a stale level; many of them clear the rest at once.
+    void noteWritten(UINT level, const D3DRECT& rect);
     void dropShadowIfUploaded(UINT level);
 
     IDirect3DDevice9* mDevice;

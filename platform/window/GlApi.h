@@ -98,7 +98,8 @@ namespace plat {
     X(FenceSync, PFNGLFENCESYNCPROC, glFenceSync)                                                                      \
     X(ClientWaitSync, PFNGLCLIENTWAITSYNCPROC, glClientWaitSync)                                                       \
     X(DeleteSync, PFNGLDELETESYNCPROC, glDeleteSync)                                                                   \
-    X(ClipControl, PFNGLCLIPCONTROLPROC, glClipControl)
+    X(ClipControl, PFNGLCLIPCONTROLPROC, glClipControl)                                                                \
+    X(ClearTexSubImage, PFNGLCLEARTEXSUBIMAGEPROC, glClearTexSubImage)
 
 struct GlApi {
 #define PLAT_GL_DECLARE_CORE(name, symbol) decltype(&::symbol) name = nullptr;

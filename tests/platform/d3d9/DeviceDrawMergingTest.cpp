@@ -1,7 +1,8 @@
 // Triangle lists and strips drawn with the same states share one OpenGL draw: consecutive ones, and a
 // later one that joins an earlier group past draws it cannot touch. The pixels are those of separate
 // draws, and whatever comes between two draws (an upload, a rewritten vertex buffer, a read-back, a
-// released texture, a query, another target) sees the first one drawn.
+// released texture, a query, another target) sees the first one drawn; a texture they do not use, made
+// and uploaded between them, does not part them.
 #include "D3D9DeviceFixture.h"
 
 #include "platform/d3d9/IDirect3DQuery9.h"
@@ -258,10 +259,11 @@ TEST_F(DeviceDrawMerging, ALaterDrawJoinsAnEarlierGroupOnlyWhenItCannotTouchWhat
     red->Release();
 }
 
-enum class Between { Nothing, Upload, RewrittenBuffer, ReadBack, ReleasedTexture, Query, NewState };
+enum class Between { Nothing, Upload, OtherTexture, RewrittenBuffer, ReadBack, ReleasedTexture, Query, NewState };
 
 // Two draws of the same texture side by side, with something between them: the first draw shows what
-// was true when it was made.
+// was true when it was made. A texture the draws do not use, made and uploaded between them, leaves them
+// one OpenGL draw.
 TEST_F(DeviceDrawMerging, WhatComesBetweenTwoDrawsSeesTheFirstDrawn)
 {
     struct Case {
@@ -273,6 +275,7 @@ TEST_F(DeviceDrawMerging, WhatComesBetweenTwoDrawsSeesTheFirstDrawn)
     const Case cases[] = {
         {Between::Nothing, "nothing", 0xFFFF0000u, 0xFFFF0000u, 1},
         {Between::Upload, "the texture uploaded again", 0xFFFF0000u, 0xFF00FF00u, 2},
+        {Between::OtherTexture, "another texture made and uploaded", 0xFFFF0000u, 0xFFFF0000u, 1},
         {Between::RewrittenBuffer, "the vertex buffer rewritten", 0xFFFF0000u, 0xFF0000FFu, 1},
         {Between::ReadBack, "a read-back", 0xFFFF0000u, 0xFFFF0000u, 2},
         {Between::ReleasedTexture, "the texture released", 0xFFFF0000u, 0xFF00FF00u, 2},
@@ -320,6 +323,16 @@ TEST_F(DeviceDrawMerging, WhatComesBetweenTwoDrawsSeesTheFirstDrawn)
         switch (c.between) {
         case Between::Nothing: break;
         case Between::Upload: PaintSolid(red, 0xFF00FF00u); break;
+        case Between::OtherTexture: {
+            IDirect3DTexture9* other = MakeTexture(4);
+            Paint(other, 4, [](UINT, UINT) { return 0xFF0000FFu; });
+            const D3DRECT corner{0, 0, 2, 2};
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(other->LockRect(0, &locked, &corner, D3DLOCK_DISCARD), D3D_OK);
+            other->UnlockRect(0);
+            other->Release();
+            break;
+        }
         case Between::RewrittenBuffer: fillBuffer(30, 40, 0xFF0000FFu); break;
         case Between::ReadBack: readBetween = readBackBuffer(); break;
         case Between::ReleasedTexture:

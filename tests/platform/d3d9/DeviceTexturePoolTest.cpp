@@ -1,7 +1,8 @@
 // Released texture storage kept for the next texture of the same shape: taken only by that shape, a kept
 // render target comes back cleared and a kept picture's unwritten level draws as zeros, never as what the
 // storage's last texture held; the pool stays within its bytes and gives back what waits too long. Storage
-// asked for ahead is made on another context and serves a texture of its shape drawn on the device's.
+// asked for ahead is made on another context and serves a texture of its shape drawn on the device's. A new
+// picture holds zeros beside what was written into it, whatever its storage held.
 
 #include "D3D9DeviceFixture.h"
 #include "platform/d3d9/D3D9TexturePool.h"
@@ -202,6 +203,116 @@ TEST_F(TexturePool, StorageAskedForAheadComesFromThePoolWhenItKeepsTheShape)
     again->Release();
     // A released texture is kept again as before.
     EXPECT_EQ(device->texturePool().size(), 1u);
+}
+
+TEST_F(TexturePool, ATextureDoesNotWaitForItsStorageWhileAnotherThreadMakesIt)
+{
+    // The storage thread holds the shape's storage in hand, unmade, as a busy machine can keep it.
+    D3D9TestHooks::closeStorageGate();
+    device->prepareTextureStorage(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    device->servePreparedStorage();
+    while (!D3D9TestHooks::storageAtGate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The texture wanted now makes its own storage rather than wait.
+    IDirect3DTexture9* now = MakePicture(device, 16, 16, kRed);
+    EXPECT_TRUE(D3D9TestHooks::storageAtGate());
+    // Made later, that storage serves the next texture of its shape.
+    D3D9TestHooks::openStorageGate();
+    while (device->preparingTextureStorage() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    device->servePreparedStorage();
+    EXPECT_EQ(device->texturePool().size(), 1u);
+    IDirect3DTexture9* next = MakePicture(device, 16, 16, kBlue);
+    EXPECT_EQ(device->texturePool().size(), 0u);
+    next->Release();
+    now->Release();
+}
+
+TEST_F(TexturePool, APictureWrittenInRectanglesHoldsZerosBesideThemWhateverItsStorageHeld)
+{
+    // New storage holds what the driver left there (old memory, on some drivers: the hook stands in for one),
+    // kept storage what its last texture held. Whichever way the storage came, and whether the driver clears
+    // textures itself or zeros are uploaded, the texels no rectangle wrote read and draw as zeros.
+    enum class From { New, MadeAhead, Kept };
+    struct Case {
+        const char* name;
+        From from;
+        bool driverClear;
+        bool drawn;  // read by drawing the texture, otherwise by locking it
+    };
+    const Case cases[] = {
+        {"new storage, the driver's clear, locked", From::New, true, false},
+        {"new storage, zeros uploaded, drawn", From::New, false, true},
+        {"storage made ahead, the driver's clear, drawn", From::MadeAhead, true, true},
+        {"storage made ahead, zeros uploaded, locked", From::MadeAhead, false, false},
+        {"kept storage, the driver's clear, drawn", From::Kept, true, true},
+        {"kept storage, zeros uploaded, locked", From::Kept, false, false},
+    };
+    // A picture of 6 x 5 in two bands, and its last column repeated beside it, as pictures are uploaded.
+    const D3DRECT written[] = {{0, 0, 6, 3}, {0, 3, 6, 5}, {6, 0, 7, 5}};
+    constexpr D3DCOLOR kGreen = 0xFF00FF00u;
+    constexpr UINT kSide = 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->Release();
+        device = nullptr;
+        D3D9TestHooks::settings().driverTextureClear = c.driverClear;
+        D3D9TestHooks::settings().oldMemoryInNewStorage = true;
+        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &params, &device),
+                  D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        if (c.from == From::Kept) MakePicture(device, kSide, kSide, kRed)->Release();
+        if (c.from == From::MadeAhead) {
+            device->prepareTextureStorage(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+            device->servePreparedStorage();
+            while (device->preparingTextureStorage() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            device->servePreparedStorage();
+        }
+        EXPECT_EQ(device->texturePool().size(), c.from == From::New ? 0u : 1u);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+                  D3D_OK);
+        EXPECT_EQ(device->texturePool().size(), 0u);
+        for (const D3DRECT& rect : written) {
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(texture->LockRect(0, &locked, &rect, D3DLOCK_DISCARD), D3D_OK);
+            for (int32_t y = 0; y < rect.y2 - rect.y1; ++y)
+                for (int32_t x = 0; x < rect.x2 - rect.x1; ++x)
+                    static_cast<D3DCOLOR*>(locked.pBits)[y * locked.Pitch / 4 + x] = kGreen;
+            ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        }
+        std::vector<D3DCOLOR> texels(kSide * kSide);
+        if (c.drawn) {
+            set2DStates();
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+            device->SetTexture(0, texture);
+            drawQuad(0, 0, kSide, kSide, 0xFFFFFFFFu);
+            device->SetTexture(0, nullptr);
+            const std::vector<D3DCOLOR> pixels = readBackBuffer();
+            for (UINT y = 0; y < kSide; ++y)
+                for (UINT x = 0; x < kSide; ++x) texels[y * kSide + x] = pixels[y * kSize + x] & 0x00FFFFFFu;
+        } else {
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            for (UINT y = 0; y < kSide; ++y)
+                for (UINT x = 0; x < kSide; ++x)
+                    texels[y * kSide + x] = static_cast<const D3DCOLOR*>(locked.pBits)[y * locked.Pitch / 4 + x];
+            texture->UnlockRect(0);
+        }
+        int wrong = 0;
+        for (UINT y = 0; y < kSide; ++y) {
+            for (UINT x = 0; x < kSide; ++x) {
+                bool inside = false;
+                for (const D3DRECT& r : written)
+                    inside =
+                        inside || (int32_t(x) >= r.x1 && int32_t(x) < r.x2 && int32_t(y) >= r.y1 && int32_t(y) < r.y2);
+                const D3DCOLOR expected = inside ? (c.drawn ? kGreen & 0x00FFFFFFu : kGreen) : 0u;
+                if (texels[y * kSide + x] != expected && wrong++ < 3)
+                    ADD_FAILURE() << "texel " << x << ", " << y << ": " << std::hex << texels[y * kSide + x];
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        texture->Release();
+    }
 }
 
 }  // namespace

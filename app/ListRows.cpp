@@ -15,6 +15,7 @@
 #include "game/items/TemplatesReader.h"
 #include "game/profile/LetterItem.h"
 #include "game/profile/UserStat.h"
+#include "script/bridge/AmountText.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/RichText.h"
 
@@ -151,15 +152,20 @@ ListTemplateItem::ListTemplateItem(bool canBuild, bool flipped, bool isNew, cons
     mPriceDark = LangString("NEED") + u"^3a180a^";
     mPricePlain = LangString("NEED");
     if (price.IsValid()) {
+        // Written as the scripts' prices are: each amount as its language writes it, joined by commas.
+        bool first = true;
         for (const AvString& kind : NRes::MainNames()) {
             const int amount = price->GetValue(kind);
             if (amount <= 0) continue;
             const auto label = NRes::DisplayKeyByHash().find(NRes::HashOfName(kind));
+            const std::u16string pattern =
+                label != NRes::DisplayKeyByHash().end() ? LangString(label->second) : std::u16string();
             const std::u16string part =
-                (label != NRes::DisplayKeyByHash().end() ? LangString(label->second) : std::u16string()) +
-                Decimal(amount);
-            mPriceDark += part;
-            mPricePlain += part;
+                IsAmountPattern(pattern) ? FormatAmount(pattern, amount) : pattern + Decimal(amount);
+            const std::u16string joined = (first ? u"" : u",") + part;
+            first = false;
+            mPriceDark += joined;
+            mPricePlain += joined;
         }
     }
     // Taken once: the row keeps its look until it is made again.

@@ -60,15 +60,22 @@ fail() {
 source "$(dirname "${BASH_SOURCE[0]}")/screen_record.sh"
 
 # A program folder of its own beside the case folders, with the run folder's plain data (no archive)
-# as links, so that one file of it can be replaced by a damaged one: plain_program <name> <file> <bytes>.
-plain_program() {
-  local folder=$home/programs/$1
+# as links, so that one file of it can be replaced by a changed copy: program_with <name> <file> <command...>
+# writes the copy with the command, which reads the original on its standard input.
+program_with() {
+  local folder=$home/programs/$1 file=$2
+  shift 2
   mkdir -p "$folder"
   ln -f "$program" "$folder/harrowind" 2> /dev/null || cp "$program" "$folder/harrowind"
   cp -rs "$(dirname "$program")/res" "$folder/res"
-  rm "$folder/res/$2"
-  head -c "$3" "$(dirname "$program")/res/$2" > "$folder/res/$2"
+  rm "$folder/res/$file"
+  "$@" < "$(dirname "$program")/res/$file" > "$folder/res/$file"
   echo "$folder/harrowind"
+}
+
+# The same with the file cut short: plain_program <name> <file> <bytes>.
+plain_program() {
+  program_with "$1" "$2" head -c "$3"
 }
 
 # The checksums of the player's files in a data folder (the log, screenshots and settings aside). The
@@ -138,6 +145,25 @@ run_all() {
     cat "$home/${names[$i]}.out"
   done
   [ "$failed" -eq 0 ] || fail "a case failed"
+}
+
+# The lost level stood still behind its box: the two screenshots taken some seconds apart over the box show
+# the same interface (every counter, the rival's panel, the task cards) and the same time the level has run;
+# the box's title and text both tell the race the rival won.
+lost_checks() {
+  local log=$home/level_lost/xdg/Harrowind/log.txt first second times
+  first=$(screen_after "$log" "Level failed: the rival won")
+  second=$(awk '/Level failed: the rival won/ { on = 1 } on && /=== HUD view \(screenshot\) >>/ { n++ }
+    n == 2 && !/HUD view/ && !/Test input script/ { sub(/^[0-9:.]*: /, ""); print } n == 2 && /<< HUD view ===/ { exit }' "$log")
+  [ -n "$first" ] && [ "$first" = "$second" ] ||
+    fail "level_lost: the interface moved behind the lost box: $(diff <(echo "$first") <(echo "$second") | head -n 6)"
+  times=$(awk '/Level failed: the rival won/ { on = 1 } on && /Level time \(screenshot\): / { sub(/^.*: /, ""); print }' "$log" |
+    head -n 2 | xargs)
+  [[ $times =~ ^([0-9]+)\ ms\ ([0-9]+)\ ms$ ]] && [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ] ||
+    fail "level_lost: the level ran on behind the lost box (its time at the two screenshots: ${times:-none})"
+  grep -q "^dialog LevelFailedDlg text title \"$(ui_string en UI_LEVEL_FAILED_RIVAL_TITLE)\"" <<<"$first" &&
+    grep -q "^dialog LevelFailedDlg text reason \"$(ui_string en UI_LEVEL_FAILED_RIVAL)\"" <<<"$first" ||
+    fail "level_lost: the box's title and text did not both tell the rival's win: $(grep "^dialog LevelFailedDlg" <<<"$first")"
 }
 
 # The saves cases' own checks after their runs: a refused save's reason reached the main menu as the id
@@ -417,6 +443,12 @@ PY
   cp "$home/win_unwritten/xdg/Harrowind/profile_TESTER.dat" "$home/win_unwritten.bytes"
   settings=$(wc -c < "$(dirname "$program")/res/xml/campaign/level_settings1_1.xml")
   cut=$(plain_program settings_cut xml/campaign/level_settings1_1.xml $((settings / 2)))
+  # Level 1_2 with 25 s on its clock, to be lost.
+  prepare level_lost
+  short=$(program_with short_clock xml/campaign/level_settings1_2.xml \
+    sed -e 's/<a name="time" value="[0-9]*"\/>/<a name="time" value="25"\/>/')
+  grep -q '<a name="time" value="25"/>' "$home/programs/short_clock/res/xml/campaign/level_settings1_2.xml" ||
+    fail "level_lost: the level settings' clock was not cut short"
   cases=(
     "profile_values_damaged|$program|hostile_level_closed.input|Gems brought: gem_red 0 gem_green 0 gem_blue 1|"
     "profile_old_gems|$program|hostile_level_closed.input|Gems brought: gem_red 0 gem_green 1 gem_blue 1|"
@@ -440,9 +472,11 @@ PY
     "profile_oversized_continued|$program|hostile_continue_loads.input|=== Load completed ===|"
     "profile_folder_at_save|$program|hostile_save_refused.input|=== Save failed: the player's statistics could not be written|"
     "view_far_off_the_map|$program|hostile_view_far_off.input|=== Load completed ===|"
+    "level_lost|$short|hostile_level_lost.input|Level failed: the rival won|"
   )
   run_all
   saves_checks
+  lost_checks
   profile_checks
   # The saved game stayed as it was, and the in-game menu said why.
   cmp -s "$played/save_TESTER.dat" "$home/save_full_disk/xdg/Harrowind/save_TESTER.dat" ||

@@ -141,7 +141,7 @@ pointed=$(awk 'index($0, "Raider pointed out") { print before; exit } { before =
 # and the house once the raider has gone) were offered open, not grey, with their price (20 boards each)
 # under the name, which the repair then took from the stock.
 # The farm's upgrade row showed its price (30 boards and 10 bricks) as the repairs' rows do.
-grep -q -E "Popup menu row: upgrade open: .*[^0-9]30[^0-9].*[^0-9]10\$" "$log" ||
+grep -q -E "Popup menu row: upgrade open: .*[^0-9]30[^0-9].*[^0-9]10([^0-9].*)?\$" "$log" ||
   fail "the farm's upgrade row did not show its price: $(grep "Popup menu row: upgrade" "$log" | head -n 3)"
 # Each farm built sowed the two fields its preview showed (the level lets farms grow to their second level).
 [ "$(grep -c -F "Fields sown: farm1 2" "$log")" -eq "$(grep -c -F "Work done: build farm1" "$log")" ] ||

@@ -149,21 +149,22 @@ run_all() {
 
 # The lost level stood still behind its box: the two screenshots taken some seconds apart over the box show
 # the same interface (every counter, the rival's panel, the task cards) and the same time the level has run;
-# the box's title and text both tell the race the rival won.
+# the box's title and text tell one loss (the clock ran out long before the rival's bar could).
+# (The rival's win, its title and text, is the level rules' contract test's.)
 lost_checks() {
   local log=$home/level_lost/xdg/Harrowind/log.txt first second times
-  first=$(screen_after "$log" "Level failed: the rival won")
-  second=$(awk '/Level failed: the rival won/ { on = 1 } on && /=== HUD view \(screenshot\) >>/ { n++ }
+  first=$(screen_after "$log" "Level failed: 1_2")
+  second=$(awk '/Level failed: 1_2/ { on = 1 } on && /=== HUD view \(screenshot\) >>/ { n++ }
     n == 2 && !/HUD view/ && !/Test input script/ { sub(/^[0-9:.]*: /, ""); print } n == 2 && /<< HUD view ===/ { exit }' "$log")
   [ -n "$first" ] && [ "$first" = "$second" ] ||
     fail "level_lost: the interface moved behind the lost box: $(diff <(echo "$first") <(echo "$second") | head -n 6)"
-  times=$(awk '/Level failed: the rival won/ { on = 1 } on && /Level time \(screenshot\): / { sub(/^.*: /, ""); print }' "$log" |
+  times=$(awk '/Level failed: 1_2/ { on = 1 } on && /Level time \(screenshot\): / { sub(/^.*: /, ""); print }' "$log" |
     head -n 2 | xargs)
   [[ $times =~ ^([0-9]+)\ ms\ ([0-9]+)\ ms$ ]] && [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ] ||
     fail "level_lost: the level ran on behind the lost box (its time at the two screenshots: ${times:-none})"
-  grep -q "^dialog LevelFailedDlg text title \"$(ui_string en UI_LEVEL_FAILED_RIVAL_TITLE)\"" <<<"$first" &&
-    grep -q "^dialog LevelFailedDlg text reason \"$(ui_string en UI_LEVEL_FAILED_RIVAL)\"" <<<"$first" ||
-    fail "level_lost: the box's title and text did not both tell the rival's win: $(grep "^dialog LevelFailedDlg" <<<"$first")"
+  grep -q -F "dialog LevelFailedDlg text title \"$(ui_string en UI_LEVEL_FAILED)\"" <<<"$first" &&
+    grep -q -F "dialog LevelFailedDlg text reason \"$(ui_string en UI_LEVEL_FAILED_BODY)\"" <<<"$first" ||
+    fail "level_lost: the box's title and text did not tell the day's end: $(grep "^dialog LevelFailedDlg" <<<"$first")"
 }
 
 # The saves cases' own checks after their runs: a refused save's reason reached the main menu as the id
@@ -472,7 +473,7 @@ PY
     "profile_oversized_continued|$program|hostile_continue_loads.input|=== Load completed ===|"
     "profile_folder_at_save|$program|hostile_save_refused.input|=== Save failed: the player's statistics could not be written|"
     "view_far_off_the_map|$program|hostile_view_far_off.input|=== Load completed ===|"
-    "level_lost|$short|hostile_level_lost.input|Level failed: the rival won|"
+    "level_lost|$short|hostile_level_lost.input|Level failed: 1_2|"
   )
   run_all
   saves_checks

@@ -490,6 +490,17 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<String id=\"TIP_RES_BRICKS\">Кирпичи</String></Properties>");
          },
          "texts: strings_ru.xml: the price word STONES (\" камней: \") is not the name TIP_RES_BRICKS gives"},
+        // An amount's pattern names its counter in each of its count forms ("%d досок| %d доска| %d доски").
+        {"an amount's pattern of another thing",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_ru.xml",
+                       "<Properties><String id=\"WOOD\"> %d досок| %d доска| %d доски</String>"
+                       "<String id=\"TIP_RES_BOARDS\">Доски</String>"
+                       "<String id=\"STONES\"> %d кирпичей| %d камень| %d кирпича</String>"
+                       "<String id=\"TIP_RES_BRICKS\">Кирпичи</String></Properties>");
+         },
+         "texts: strings_ru.xml: the price word STONES (\" %d кирпичей| %d камень| %d кирпича\") is not the name "
+         "TIP_RES_BRICKS gives"},
         {"a coin over an item at rest",
          [](const std::string& run) {
              WriteTemplates(run, "<template name=\"hall1\"><variant index=\"0\" name=\"level_1\"><images>"

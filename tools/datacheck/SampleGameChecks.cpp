@@ -132,8 +132,9 @@ std::vector<std::pair<std::string, std::string>> TutorialArrowItems(const std::s
             field.erase(field.find_last_not_of(" \n") + 1);
             fields.push_back(field);
         }
-        if (fields.size() == 4 && fields[3].size() > 2 && fields[3].front() == '\'')
-            items.emplace_back(fields[0], fields[3].substr(1, fields[3].size() - 2));
+        const auto unquoted = [](const std::string& field) { return field.substr(1, field.size() - 2); };
+        if (fields.size() == 4 && fields[0].size() > 2 && fields[3].size() > 2 && fields[3].front() == '\'')
+            items.emplace_back(unquoted(fields[0]), unquoted(fields[3]));
     }
     return items;
 }

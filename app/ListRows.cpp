@@ -152,20 +152,22 @@ ListTemplateItem::ListTemplateItem(bool canBuild, bool flipped, bool isNew, cons
     mPriceDark = LangString("NEED") + u"^3a180a^";
     mPricePlain = LangString("NEED");
     if (price.IsValid()) {
-        // Written as the scripts' prices are: each amount as its language writes it, joined by commas.
-        bool first = true;
+        // Written as the scripts' prices are: a label that holds its amount's place takes the amount as its
+        // language writes it, and such amounts one after another are joined by commas; another label is
+        // followed by its number.
+        bool afterAmount = false;
         for (const AvString& kind : NRes::MainNames()) {
             const int amount = price->GetValue(kind);
             if (amount <= 0) continue;
             const auto label = NRes::DisplayKeyByHash().find(NRes::HashOfName(kind));
             const std::u16string pattern =
                 label != NRes::DisplayKeyByHash().end() ? LangString(label->second) : std::u16string();
+            const bool placed = IsAmountPattern(pattern);
             const std::u16string part =
-                IsAmountPattern(pattern) ? FormatAmount(pattern, amount) : pattern + Decimal(amount);
-            const std::u16string joined = (first ? u"" : u",") + part;
-            first = false;
-            mPriceDark += joined;
-            mPricePlain += joined;
+                placed ? (afterAmount ? u"," : u"") + FormatAmount(pattern, amount) : pattern + Decimal(amount);
+            afterAmount = placed;
+            mPriceDark += part;
+            mPricePlain += part;
         }
     }
     // Taken once: the row keeps its look until it is made again.

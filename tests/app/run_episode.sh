@@ -63,6 +63,12 @@ grep -F -- "$needs" <<<"$farm_row" > /dev/null ||
 farm=$(ui_string "$language" ITEM_FARM1)
 grep "^dialog [^ ]* tip " <<<"$shop" | grep -F -- "$farm" > /dev/null ||
   fail "the shop showed no tip naming the farm (\"$farm\") under the pointer: $(grep "^dialog" <<<"$shop" | head -n 3)"
+# A click on the farm's greyed row said why, as its row and its tip do: the red tip the shop drew.
+in_order "$log" "Shop tip: farm1" "Shop row click refused: farm1 UI_SHOP_ROW_NEEDS_WATER"
+refused=$(grep -n -F "Shop row click refused: farm1" "$log" | head -n 1 | cut -d: -f1)
+said=$(awk -v from="$refused" 'NR > from && index($0, "Dialog tip shown: ") { print; exit }' "$log")
+grep -q -F -- "$(ui_string "$language" UI_SHOP_NEEDS_WATER)" <<<"$said" ||
+  fail "the click on the farm's greyed row did not say why: ${said:-no tip}"
 # Each popup menu opened beside its item, leaving the item (and the tutorial's arrow on it) in sight.
 over=$(grep -F "Popup menu at" "$log" | grep -F " over its item: " | head -n 1 || true)
 [ -z "$over" ] || fail "a popup menu stood over its item: $over"

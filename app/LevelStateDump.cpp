@@ -130,6 +130,10 @@ void LogLevelView(const char* title, Game& game)
     if (!board.IsValid() || !board->camera.IsValid()) return;
     const TPoint<float> at = board->camera->GetPosition();
     EngineLog("Level view (%s): %d,%d", title, static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
+    // How long the level has run: it grows while the level runs and stands while it is paused (a box over
+    // it that stops it), also after its clock ran out.
+    const yasper::ptr<UserStat> stat = UserStat::Instance();
+    if (stat.IsValid()) EngineLog("Level time (%s): %d ms", title, stat->timeElapsed);
 }
 
 }  // namespace Sexy

@@ -7,7 +7,9 @@
 // F9 writes one at any time, so that a test compares a game before its save with the game it loads.
 //
 // Where the view stands on the current location's map (the camera's top-left map pixel) is one line,
-// "Level view (<title>): x,y": in debug mode F9 writes one and so does each screenshot taken during a level.
+// "Level view (<title>): x,y", and how long the level has run (its time grows only while it runs, also
+// past its clock's end) another, "Level time (<title>): <ms> ms": in debug mode F9 writes both and so does
+// each screenshot taken during a level.
 //
 // What the interface shows the player (HudView.h) has a record of its own, between
 // "=== HUD view (<title>) >>" and "<< HUD view ===": in debug mode the save writes one just before it

@@ -15,6 +15,7 @@
 #include "game/items/TemplatesReader.h"
 #include "game/profile/LetterItem.h"
 #include "game/profile/UserStat.h"
+#include "script/bridge/AmountText.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/RichText.h"
 
@@ -151,13 +152,20 @@ ListTemplateItem::ListTemplateItem(bool canBuild, bool flipped, bool isNew, cons
     mPriceDark = LangString("NEED") + u"^3a180a^";
     mPricePlain = LangString("NEED");
     if (price.IsValid()) {
+        // Written as the scripts' prices are: a label that holds its amount's place takes the amount as its
+        // language writes it, and such amounts one after another are joined by commas; another label is
+        // followed by its number.
+        bool afterAmount = false;
         for (const AvString& kind : NRes::MainNames()) {
             const int amount = price->GetValue(kind);
             if (amount <= 0) continue;
             const auto label = NRes::DisplayKeyByHash().find(NRes::HashOfName(kind));
+            const std::u16string pattern =
+                label != NRes::DisplayKeyByHash().end() ? LangString(label->second) : std::u16string();
+            const bool placed = IsAmountPattern(pattern);
             const std::u16string part =
-                (label != NRes::DisplayKeyByHash().end() ? LangString(label->second) : std::u16string()) +
-                Decimal(amount);
+                placed ? (afterAmount ? u"," : u"") + FormatAmount(pattern, amount) : pattern + Decimal(amount);
+            afterAmount = placed;
             mPriceDark += part;
             mPricePlain += part;
         }

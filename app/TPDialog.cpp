@@ -255,6 +255,15 @@ void TPDialog::MouseMoveHook(int32_t x, int32_t y)
     if (script.IsValid()) script->Call("on_mouse_move", "ii>", x, y);
 }
 
+void TPDialog::DisabledPressHook(Widget* widget)
+{
+    const std::string id = ControlId(widget);
+    const WidgetContainer* parent = widget->mParent;
+    while (parent && parent != this) parent = parent->mParent;
+    if (id.empty() || !parent) return;
+    CallOnMsg("on_disabled_click", id, "", nullptr);
+}
+
 void TPDialog::OnCommand(NControl* sender, const std::string& command, const std::string& parameter)
 {
     const std::string from = sender && sender->GetXmlControl().IsValid() ? sender->GetXmlControl()->GetId() : "";

@@ -59,6 +59,8 @@ public:
     // The widget manager's report of every mouse move while this is its newest dialog, in screen
     // coordinates, wherever the mouse is: over the dialog, over one of its controls or outside it.
     void MouseMoveHook(int32_t x, int32_t y) override;
+    // A press on one of its disabled controls: the script hears "on_disabled_click" with the control's id.
+    void DisabledPressHook(Widget* widget) override;
     void LanguageReloaded() override;
     void OnCommand(NControl* sender, const std::string& command, const std::string& parameter) override;
     void ButtonDepress(ButtonWidget* button) override;

@@ -151,10 +151,12 @@ bool SexyAppBase::Init()
 
     if (!CreateWindowForRenderer()) {
         EngineLog("Sexy:SexyAppBase::Init :Error: Creating Render Device!");
-        const std::string text = plat::SdlVideo::noDisplay()
-                                     ? "There is no display to show the game's window on: start the game in a "
-                                       "desktop session, or under a virtual one (xvfb-run -a ./harrowind)."
-                                     : "The game's window could not be created: the game cannot start.";
+        const std::string text =
+            plat::SdlVideo::noDisplay()
+                ? "There is no display to show the game's window on: " + plat::SdlVideo::noDisplayReason() +
+                      ". Start the game in a desktop session, or under a virtual one "
+                      "(xvfb-run -a ./harrowind)."
+                : "The game's window could not be created: the game cannot start.";
         KMiscTools::messageBox("FATAL ERROR", text.c_str());
         mEndsOnError = true;
         Shutdown();

@@ -313,6 +313,12 @@ void WidgetContainer::MouseMoveHook(int32_t, int32_t)
     // any other widget hears the mouse through its own MouseMove.
 }
 
+void WidgetContainer::DisabledPressHook(Widget*)
+{
+    // Only dialogs whose scripts say why a control is disabled (the script dialogs) take the report; a
+    // press on a disabled widget does nothing else.
+}
+
 void WidgetContainer::Update()
 {
     mUpdateCount++;

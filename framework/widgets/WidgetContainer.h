@@ -57,6 +57,9 @@ public:
     virtual void RemovedFromManager(WidgetManager* manager);
     // The widget manager's report of every mouse move, in screen coordinates, to its newest dialog.
     virtual void MouseMoveHook(int32_t x, int32_t y);
+    // The widget manager's report to its newest dialog of a press on a disabled widget, which takes no
+    // press itself: the dialog may say why it is disabled.
+    virtual void DisabledPressHook(Widget* widget);
     virtual void Update();
     virtual void UpdateAll(PassFlags& pass);
     virtual void UpdateF(float fraction);

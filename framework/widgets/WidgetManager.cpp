@@ -210,6 +210,11 @@ bool WidgetManager::MouseDown(int32_t x, int32_t y, int32_t clickCount)
     int32_t localX = 0;
     int32_t localY = 0;
     Widget* found = GetWidgetAt(x, y, &localX, &localY);
+    if (!found && !mDownWidget && !mDialogs.empty()) {
+        bool below = false;
+        Widget* disabled = GetWidgetAtHelper(this, x, y, mDefaultFlags, &below, &localX, &localY);
+        if (disabled && disabled->mDisabled) mDialogs.back()->DisabledPressHook(disabled);
+    }
     mDownButtons |= bit;
     mLastDownButton = clickCount < 0 ? -1 : clickCount == 3 ? 2 : 1;
     if (!mDownWidget) mDownWidget = found;

@@ -6,6 +6,7 @@
 #include "game/hud/GeneralBar.h"
 #include "game/hud/InventoryPanels.h"
 #include "game/hud/MainWidget.h"
+#include "game/hud/PopupMenu.h"
 #include "game/hud/ResPanels.h"
 #include "game/hud/TaskSlide.h"
 #include "game/hud/UnitPanels.h"
@@ -166,6 +167,19 @@ std::string DescribeTutorialCloud(CloudWidget& cloud)
     return head + " seen:" + fields.Text();
 }
 
+// An item's popup menu: where it stands, its item and its rows (their ids, in order).
+std::string DescribePopupMenu(PopupMenu& menu)
+{
+    if (!menu.IsShown()) return "hud popup_menu unseen";
+    std::string rows;
+    for (const AvString& id : menu.GetIds()) rows += (rows.empty() ? "" : ",") + std::string(id.c_str());
+    ViewFields fields;
+    if (menu.GetItem().IsValid()) fields.Add("item", menu.GetItem()->name.c_str());
+    fields.Add("rows", rows.empty() ? "none" : rows);
+    return "hud popup_menu seen " + std::to_string(menu.mX) + "," + std::to_string(menu.mY) + " " +
+           std::to_string(menu.mWidth) + "x" + std::to_string(menu.mHeight) + ":" + fields.Text();
+}
+
 std::vector<SlideWidget*> ViewPanels(MainWidget& hud)
 {
     std::vector<SlideWidget*> panels;
@@ -182,6 +196,7 @@ std::vector<std::string> DescribeHudView(MainWidget& hud)
 {
     std::vector<std::string> lines;
     for (SlideWidget* panel : ViewPanels(hud)) lines.push_back(DescribePanel(*panel, hud.mWidth, hud.mHeight));
+    lines.push_back(DescribePopupMenu(*hud.GetPopupMenu()));
     lines.push_back(DescribeTutorialCloud(*hud.GetTutorialCloud()));
     return lines;
 }

@@ -10,7 +10,10 @@
 //   hud res_food seen 10,0 130x44: picture=i_res_slide_food.png text="40"
 //   hud res_bricks unseen
 //
-// The last line is the foreman's step cloud: what it says and of what, wherever the view puts it.
+// Then an item's popup menu, where it stands and its rows, and last the foreman's step cloud: what it says
+// and of what, wherever the view puts it.
+//
+//   hud popup_menu seen 420,380 180x126: item=well rows=info,cancel
 //
 //   hud tutorial_cloud seen: look=important about=bridge text="Repair the bridge..."
 

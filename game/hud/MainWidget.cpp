@@ -265,7 +265,30 @@ void MainWidget::PostMessage(const AvString& name, const AvString& param1, const
 
 void MainWidget::ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point)
 {
-    mPopupMenu->Show(item, point.x, point.y);
+    ShowPopupMenuRows(item, point, SIZE_MAX);
+}
+
+void MainWidget::HidePopupMenu()
+{
+    if (mPopupMenu->IsShown()) {
+        NotePopupMenuGone();
+        EngineDebugLog("Popup menu closed: %s",
+                       mPopupMenu->GetItem().IsValid() ? mPopupMenu->GetItem()->name.c_str() : "");
+    }
+    mPopupMenu->Hide();
+}
+
+void MainWidget::NotePopupMenuGone()
+{
+    mPopupGoneRect =
+        TRect<int32_t>(mPopupMenu->mX - kPopupGoneMargin, mPopupMenu->mY - kPopupGoneMargin,
+                       mPopupMenu->mWidth + 2 * kPopupGoneMargin, mPopupMenu->mHeight + 2 * kPopupGoneMargin);
+    mPopupGoneTick = mTickCounter;
+}
+
+void MainWidget::ShowPopupMenuRows(const yasper::ptr<CoreItem>& item, TPoint<float> point, size_t rowLimit)
+{
+    mPopupMenu->Show(item, point.x, point.y, rowLimit);
     if (!mPopupMenu->IsShown() || mWidth <= 0 || mHeight <= 0) return;
     // Where the item's script put it, the menu may still reach under a panel (its title under the rival's
     // panel) or past the screen's edge: it moves the least that shows it whole. It also stands beside the
@@ -850,42 +873,40 @@ bool MainWidget::RenewPopupMenu()
     if (!mPopupMenu->RowsOutOfDate()) return false;
     const yasper::ptr<CoreItem> item = mPopupMenu->GetItem();
     const AvArray<AvString> before = mPopupMenu->GetIds();
+    const AvArray<AvString> after = mPopupMenu->OfferedIds();
     const int32_t left = mPopupMenu->mX;
     const int32_t top = mPopupMenu->mY;
-    mPopupGoneRect =
-        TRect<int32_t>(left - kPopupGoneMargin, top - kPopupGoneMargin, mPopupMenu->mWidth + 2 * kPopupGoneMargin,
-                       mPopupMenu->mHeight + 2 * kPopupGoneMargin);
-    mPopupGoneTick = mTickCounter;
-    ShowPopupMenu(item, mPopupMenu->GetShowPoint());
+    NotePopupMenuGone();
+    // The menu keeps its top where it stood, so its first row stays under the pointer, and each row it shows
+    // stands where the same row stood or where none did: another row where one stood would take a click
+    // meant for that one (a farm's Upgrade that came where its Cancel stood spent the stock on a click meant
+    // for Cancel). The first row that cannot so stand, and those after it, wait for the next opening.
+    size_t keep = 0;
+    while (keep < after.size() && (keep >= before.size() || after[keep] == before[keep])) ++keep;
+    if (keep == 0) {
+        EngineDebugLog("Popup menu closed: its rows changed and none keeps its place: %s", item->name.c_str());
+        mPopupMenu->Hide();
+        return true;
+    }
+    ShowPopupMenuRows(item, mPopupMenu->GetShowPoint(), keep);
     if (!mPopupMenu->IsShown()) return true;
-    // The menu keeps its top where it stood, so its first row stays under the pointer; the rows that stay
-    // must keep their places too. A menu that cannot so stay (a row moved up or down, another row came where
-    // one stood, or the menu would now reach off the screen or under a panel) closes rather than put another
-    // row under the pointer: a farm's Upgrade that came where its Cancel stood spent the stock on a click
-    // meant for Cancel.
-    const AvArray<AvString>& after = mPopupMenu->GetIds();
-    bool keeps = true;
-    for (size_t i = 0; i < after.size() && i < before.size(); ++i)
-        if (before[i] != after[i]) keeps = false;
-    for (size_t i = 0; i < after.size() && keeps; ++i)
-        for (size_t j = 0; j < before.size(); ++j)
-            if (before[j] == after[i] && i != j) keeps = false;
+    // A menu that would now reach off the screen or under a panel from where its top stood closes.
     const TRect<int32_t> anchored(left, top, mPopupMenu->mWidth, mPopupMenu->mHeight);
-    if (mWidth > 0 && mHeight > 0 &&
-        (anchored.x < 0 || anchored.y < 0 || anchored.x + anchored.width > mWidth ||
-         anchored.y + anchored.height > mHeight))
-        keeps = false;
+    bool fits = !(mWidth > 0 && mHeight > 0 &&
+                  (anchored.x < 0 || anchored.y < 0 || anchored.x + anchored.width > mWidth ||
+                   anchored.y + anchored.height > mHeight));
     for (const TRect<int32_t>& panel : PanelsInView(*this))
-        if (panel.Intersects(anchored)) keeps = false;
-    if (!keeps) {
-        EngineDebugLog("Popup menu closed: its rows changed and cannot keep their places: %s", item->name.c_str());
+        if (panel.Intersects(anchored)) fits = false;
+    if (!fits) {
+        EngineDebugLog("Popup menu closed: its rows changed and cannot stand where it stood: %s", item->name.c_str());
         mPopupMenu->Hide();
         return true;
     }
     mPopupMenu->Move(left, top);
     mPopupRowsBefore = before;
     mPopupRenewedTick = mTickCounter;
-    EngineDebugLog("Popup menu renewed in place at %d,%d: %s", left, top, item->name.c_str());
+    EngineDebugLog("Popup menu renewed in place at %d,%d: %s (%d of its %d rows)", left, top, item->name.c_str(),
+                   static_cast<int32_t>(keep), static_cast<int32_t>(after.size()));
     return true;
 }
 

@@ -108,11 +108,16 @@ public:
                      const Params& params) override;
     void RestartSignal(const AvString& name, int time) override { mSignals.RestartSignal(name, time); }
     void ShowPopupMenu(const yasper::ptr<CoreItem>& item, TPoint<float> point) override;
-    void HidePopupMenu() override { mPopupMenu->Hide(); }
+    // The menu closes other than by a click on it or on the map (the game sends the view elsewhere or to
+    // another location, Escape): for a second after, a click where it stood does not reach the map, as after
+    // a change of its rows.
+    void HidePopupMenu() override;
     // Shows the popup menu afresh for its item when the item's rows changed while it was open (a building
-    // finished under it), its top where it stood so the rows that stay keep their places, or closes it when
-    // they cannot: true when it did either. For a second after, a click where the menu stood before does
-    // not reach the map.
+    // finished under it), its top where it stood. It stays, with the rows that keep their places: a row
+    // that would come where another stood (a farm's Upgrade where its Cancel was) waits for the menu's next
+    // opening, and so do the rows after it. It closes when no row keeps its place, or when it would reach
+    // off the screen or under a panel. True when it did either. For a second after, a click where the menu
+    // stood before does not reach the map.
     bool RenewPopupMenu();
     bool IsPopupMenuVisible() override { return mPopupMenu->IsShown(); }
     // The help bubble counts as shown while it fades in or stands; one fading out is already going.
@@ -282,14 +287,16 @@ private:
     static constexpr int32_t kPopupSettleTicks = 50;
     AvArray<AvString> mPopupRowsBefore;
     int32_t mPopupRenewedTick = -1;
-    // Where the menu stood before its rows last changed (renewed or closed) and the tick it changed (-1:
-    // never): a click on the map there within kPopupGoneTicks was aimed at a row that went away under it,
-    // and the map does not take it (its press nor its release), see MouseDown. A second: the player sees
-    // the change and holds back a click already on its way.
+    // Where the menu stood before its rows last changed (renewed or closed) or the game closed it, and the
+    // tick it did (-1: never): a click on the map there within kPopupGoneTicks was aimed at a row that went
+    // away under it, and the map does not take it (its press nor its release), see MouseDown. A second: the
+    // player sees the change and holds back a click already on its way.
     static constexpr int32_t kPopupGoneMargin = 8;
     static constexpr int32_t kPopupGoneTicks = 100;
     TRect<int32_t> mPopupGoneRect;
     int32_t mPopupGoneTick = -1;
+    void NotePopupMenuGone();
+    void ShowPopupMenuRows(const yasper::ptr<CoreItem>& item, TPoint<float> point, size_t rowLimit);
     int32_t mSwallowedButton = -1;
     BlackWidget* mFakeBackground = nullptr;
     GeneralBar* mGeneralBar = nullptr;

@@ -185,17 +185,19 @@ int32_t PopupMenu::GetTextsWidth(const std::vector<std::u16string>& texts) const
     return widest;
 }
 
-void PopupMenu::Show(const yasper::ptr<CoreItem>& item, float x, float y)
+void PopupMenu::Show(const yasper::ptr<CoreItem>& item, float x, float y, size_t rowLimit)
 {
     SetMouseOver(true);
     mShown = true;
     SetVisible(true);
     mItem = item;
     mIds.clear();
+    mOffered.clear();
     const yasper::ptr<NVmItem> script = item.IsValid() ? item->GetVmItem() : yasper::ptr<NVmItem>();
     if (!IsReady(script)) return;
 
-    script->Call("_Get_menu_items_id_int", ">S", &mIds);
+    mOffered = OfferedIds();
+    for (size_t i = 0; i < mOffered.size() && i < rowLimit; ++i) mIds.push_back(mOffered[i]);
     tinypy::tp_obj header = tinypy::tp_None;
     script->Call("Get_menu_item_header_text", ">t", &header);
     mHeaderText = ScriptText(*script, header);
@@ -268,16 +270,21 @@ void PopupMenu::Hide()
     mProxy->SetVisible(false);
 }
 
+AvArray<AvString> PopupMenu::OfferedIds() const
+{
+    AvArray<AvString> ids;
+    const yasper::ptr<NVmItem> script = mItem.IsValid() ? mItem->GetVmItem() : yasper::ptr<NVmItem>();
+    if (IsReady(script)) script->Call("_Get_menu_items_id_int", ">S", &ids);
+    return ids;
+}
+
 bool PopupMenu::RowsOutOfDate() const
 {
-    if (!mShown || !mItem.IsValid()) return false;
-    const yasper::ptr<NVmItem> script = mItem->GetVmItem();
-    if (!IsReady(script)) return false;
-    AvArray<AvString> ids;
-    script->Call("_Get_menu_items_id_int", ">S", &ids);
-    if (ids.size() != mIds.size()) return true;
+    if (!mShown || !mItem.IsValid() || !IsReady(mItem->GetVmItem())) return false;
+    const AvArray<AvString> ids = OfferedIds();
+    if (ids.size() != mOffered.size()) return true;
     for (size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] != mIds[i]) return true;
+        if (ids[i] != mOffered[i]) return true;
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "game/items/CoreItem.h"
 #include "platform/yasper.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -89,13 +90,17 @@ public:
     PopupMenu& operator=(const PopupMenu&) = delete;
 
     // Fills the menu from the item's script, sizes it and places it beside the point (the item's script
-    // may move it), then shows it. An item without a script shows the menu as it stood.
-    void Show(const yasper::ptr<CoreItem>& item, float x, float y);
+    // may move it), then shows it. An item without a script shows the menu as it stood. With a row limit,
+    // only the first rows the script offers are shown (an open menu renewed in place shows no row where
+    // another stood).
+    void Show(const yasper::ptr<CoreItem>& item, float x, float y, size_t rowLimit = SIZE_MAX);
     // Hides the menu; rows, item and the hide timer stay.
     void Hide();
-    // Whether the shown menu's rows are no longer those its item's script offers now: the building
-    // finished, or its repair began, since the menu opened. False while hidden or without a script.
+    // Whether the rows the item's script offers now are no longer those it offered when the menu was last
+    // shown: the building finished, or its repair began, since. False while hidden or without a script.
     bool RowsOutOfDate() const;
+    // The rows the item's script offers now (none without an item or a script).
+    AvArray<AvString> OfferedIds() const;
     // The point the menu was last shown beside.
     TPoint<float> GetShowPoint() const { return TPoint<float>(mShowX, mShowY); }
     // The action of the row goes to the item's script ("On_menu_item_click"); the menu stays open.
@@ -137,7 +142,9 @@ private:
     NList* mList = nullptr;
     MouseProxyWidget* mProxy = nullptr;
     yasper::ptr<ListItem> mHoveredRow;
+    // The rows shown, and all the rows the script offered when the menu was last shown.
     AvArray<AvString> mIds;
+    AvArray<AvString> mOffered;
     std::vector<yasper::ptr<PopupListItem>> mRows;
     float mShowX = 0.0f;
     float mShowY = 0.0f;

@@ -492,9 +492,11 @@ tp_obj UiHideTips(tp_machine* tp)
     return tp_None;
 }
 
+// The item's script closes its menu when one of its rows is clicked: the player's own doing, so a click
+// where the menu stood goes on to the map.
 tp_obj UiHidePopup(tp_machine* tp)
 {
-    TakeHud(tp)->HidePopupMenu();
+    TakeHud(tp)->GetPopupMenu()->Hide();
     return tp_None;
 }
 

@@ -1,6 +1,9 @@
 #include "platform/window/SdlVideo.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -11,6 +14,7 @@
 
 #include "core/LogHook.h"
 #include "platform/system/InstanceChannel.h"
+#include "platform/window/XDisplayProbe.h"
 
 namespace plat {
 
@@ -18,6 +22,51 @@ namespace {
 bool gRunning = false;
 bool gHeadless = false;
 bool gNoDisplay = false;
+std::string gNoDisplayReason;
+// How long a named display that cannot be opened yet is waited for, and how often it is tried again: a
+// virtual display's server started just before the game (xvfb-run) may answer only a moment later on a
+// busy machine.
+constexpr auto kDisplayWait = std::chrono::seconds(15);
+constexpr auto kDisplayRetry = std::chrono::milliseconds(250);
+
+bool IsHeadlessDriver(const char* driver)
+{
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// SDL's video with its X11 driver on the display DISPLAY names, tried again until it opens or the wait is
+// over; each failure's reasons (SDL's and the display's socket's) are kept for the log and the player's box.
+bool OpenNamedDisplay(const std::string& display)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    const auto start = std::chrono::steady_clock::now();
+    std::string reason;
+    for (int tries = 1;; ++tries) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            if (tries > 1) {
+                const auto waited =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+                std::string line = "Platform: the display \"" + display + "\" opened at try " + std::to_string(tries) +
+                                   ", after " + std::to_string(waited.count()) + " ms";
+                Sexy::LogHookWrite(line.c_str());
+            }
+            return true;
+        }
+        const std::string now = std::string("SDL: ") + SDL_GetError() + "; " + XDisplayProbe::Problem(display);
+        if (now != reason) {
+            reason = now;
+            std::string line = "Platform: the display \"" + display + "\" could not be opened (" + reason +
+                               "): trying again for up to " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kDisplayWait).count()) +
+                               " s";
+            Sexy::LogHookWrite(line.c_str());
+        }
+        if (std::chrono::steady_clock::now() - start >= kDisplayWait) break;
+        std::this_thread::sleep_for(kDisplayRetry);
+    }
+    gNoDisplayReason = "the display \"" + display + "\" could not be opened (" + reason + ")";
+    return false;
+}
 
 // A second instance's request wakes the main thread that waits for window messages with an event of its own.
 void WakeMessageWait()
@@ -55,17 +104,24 @@ bool SdlVideo::ensure()
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const char* driver = SDL_GetCurrentVideoDriver();
-    gHeadless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    gHeadless = IsHeadlessDriver(driver);
     if (gHeadless && !askedByName) {
         // SDL found no display and fell back to a driver that shows nothing: a window nobody sees is no
-        // use to a player. Tests ask for such a driver by name.
-        std::string line = "Platform: no display: SDL fell back to its \"";
-        line += driver;
-        line += "\" video driver, which shows nothing";
-        Sexy::LogHookWrite(line.c_str());
+        // use to a player. Tests ask for such a driver by name. A display DISPLAY names is waited for.
+        const std::string fallback = driver;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        gNoDisplay = true;
-        return false;
+        const char* display = std::getenv("DISPLAY");
+        if (display && display[0] && OpenNamedDisplay(display)) {
+            driver = SDL_GetCurrentVideoDriver();
+            gHeadless = IsHeadlessDriver(driver);
+        } else {
+            if (!display || !display[0]) gNoDisplayReason = "no display is named (DISPLAY is not set)";
+            std::string line = "Platform: no display: " + gNoDisplayReason + "; SDL fell back to its \"" + fallback +
+                               "\" video driver, which shows nothing";
+            Sexy::LogHookWrite(line.c_str());
+            gNoDisplay = true;
+            return false;
+        }
     }
     InstanceChannel::setWakeHandler(&WakeMessageWait);
     gRunning = true;
@@ -85,6 +141,11 @@ bool SdlVideo::headless()
 bool SdlVideo::noDisplay()
 {
     return gNoDisplay;
+}
+
+const std::string& SdlVideo::noDisplayReason()
+{
+    return gNoDisplayReason;
 }
 
 }  // namespace plat

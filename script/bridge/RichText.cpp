@@ -1,10 +1,12 @@
 #include "script/bridge/RichText.h"
 
 #include "core/AvArray.h"
+#include "script/bridge/AmountText.h"
 #include "script/bridge/IBridgeHost.h"
 #include "script/bridge/TpStrings.h"
 #include "script/vm/Tinypy.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace Sexy {
@@ -28,46 +30,116 @@ std::u16string Widen(const std::string& text)
     return Widen(text.data(), text.size());
 }
 
+// A "digit" piece of the flat form as the writer writes it: an optional minus and decimal digits.
+bool IsDecimal(const std::string& text)
+{
+    size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (at >= text.size() || text.size() - at > 9) return false;
+    for (; at < text.size(); ++at)
+        if (text[at] < '0' || text[at] > '9') return false;
+    return true;
+}
+
 bool Is(const tp_obj& s, const char* word)
 {
     const size_t n = std::strlen(word);
     return s.type == TP_STRING && static_cast<size_t>(s.len) == n && std::memcmp(s.chars, word, n) == 0;
 }
 
+std::u16string LanguageText(std::string id, bool oneLine)
+{
+    if (id.empty()) return std::u16string();
+    if (id == "__unit_name__") id = "GENERAL_IDLE";
+    std::u16string text = GetBridgeHost()->GetGlobalString(id);
+    if (oneLine) WStringReplaceAll(text, kBackslashN, u"");
+    return text;
+}
+
+// A colour code ("^rrggbb^", "^oldclr^"): it changes how the text after it looks, and adds no words.
+bool IsColourCode(const std::u16string& text)
+{
+    return text.size() >= 2 && text.front() == u'^' && text.back() == u'^' && text.find(u' ') == std::u16string::npos;
+}
+
+// Writes a rich text's pieces. A language text that holds the place of an amount (see AmountText) takes
+// the number that follows it; amounts that follow one another, with nothing but colour codes between them,
+// are joined by a comma.
+class RichWriter {
+public:
+    explicit RichWriter(std::u16string& out) : mOut(out) {}
+    ~RichWriter() { Flush(); }
+    RichWriter(const RichWriter&) = delete;
+    RichWriter& operator=(const RichWriter&) = delete;
+
+    void Text(const std::string& id, bool oneLine)
+    {
+        Flush();
+        const std::u16string text = LanguageText(id, oneLine);
+        if (IsAmountPattern(text)) {
+            mPattern = text;
+            mPending = true;
+            return;
+        }
+        if (!IsColourCode(text) && !text.empty()) mAmountEnd = std::u16string::npos;
+        mOut += text;
+    }
+    void Digit(int32_t number)
+    {
+        if (!mPending) {
+            Plain(Widen(std::to_string(number)));
+            return;
+        }
+        mPending = false;
+        if (mAmountEnd != std::u16string::npos) mOut.insert(mAmountEnd, u",");
+        mOut += FormatAmount(mPattern, number);
+        mAmountEnd = mOut.size();
+    }
+    void Plain(const std::u16string& text)
+    {
+        Flush();
+        if (!text.empty()) mAmountEnd = std::u16string::npos;
+        mOut += text;
+    }
+
+private:
+    // A pattern no number followed stands as it is.
+    void Flush()
+    {
+        if (!mPending) return;
+        mPending = false;
+        mAmountEnd = std::u16string::npos;
+        mOut += mPattern;
+    }
+
+    std::u16string& mOut;
+    std::u16string mPattern;
+    bool mPending = false;
+    size_t mAmountEnd = std::u16string::npos;
+};
+
 // The one-word kinds; false for any other word.
-bool AppendWord(const std::string& word, std::u16string& out)
+bool AppendWord(const std::string& word, RichWriter& out)
 {
     if (word == "space")
-        out += u" ";
+        out.Plain(u" ");
     else if (word == "newline")
-        out += u"\n";
+        out.Plain(u"\n");
     else if (word == "comma")
-        out += u",";
+        out.Plain(u",");
     else if (word == "playername")
-        out += GetBridgeHost()->GetCurrentUserName();
+        out.Plain(GetBridgeHost()->GetCurrentUserName());
     else
         return false;
     return true;
 }
 
-void AppendLanguageText(std::string id, bool oneLine, std::u16string& out)
+void AppendImage(const std::u16string& name, RichWriter& out)
 {
-    if (id.empty()) return;
-    if (id == "__unit_name__") id = "GENERAL_IDLE";
-    std::u16string text = GetBridgeHost()->GetGlobalString(id);
-    if (oneLine) WStringReplaceAll(text, kBackslashN, u"");
-    out += text;
-}
-
-void AppendImage(const std::u16string& name, std::u16string& out)
-{
-    out += u"|";
-    out += name;
-    out += u"|";
+    out.Plain(u"|" + name + u"|");
 }
 
 // One list item of the form [kind, value...].
-void AppendListItem(tp_machine* tp, const tp_obj& item, std::u16string& out)
+void AppendListItem(tp_machine* tp, const tp_obj& item, RichWriter& out)
 {
     const tp_obj kind = tp_list_get(tp, item, 0);
     if (kind.type != TP_STRING) return;
@@ -77,14 +149,14 @@ void AppendListItem(tp_machine* tp, const tp_obj& item, std::u16string& out)
     if (!text && !textline && word != "digit" && word != "image" && word != "debug") return;
     const tp_obj value = tp_list_get(tp, item, 1);
     if (text || textline) {
-        if (value.type == TP_STRING) AppendLanguageText(TpStringToStd(value), textline, out);
+        if (value.type == TP_STRING) out.Text(TpStringToStd(value), textline);
     } else if (word == "digit") {
-        if (value.type == TP_NUMBER) out += Widen(std::to_string(tp_int32(value.num)));
+        if (value.type == TP_NUMBER) out.Digit(tp_int32(value.num));
     } else if (value.type == TP_STRING) {
         if (word == "image")
             AppendImage(Widen(value.chars, static_cast<size_t>(value.len)), out);
         else
-            out += Widen(value.chars, static_cast<size_t>(value.len));
+            out.Plain(Widen(value.chars, static_cast<size_t>(value.len)));
     }
 }
 
@@ -119,13 +191,16 @@ std::u16string CreateStrFromTP(tp_machine* tp, const tp_obj& value)
     if (value.type == TP_STRING) return RichStringToText(value);
     if (value.type != TP_LIST) return u"not_a_list";
     std::u16string out;
-    const int32_t n = tp_len_raw(tp, value);
-    for (int32_t i = 0; i < n; i++) {
-        const tp_obj item = tp_list_get(tp, value, i);
-        if (item.type == TP_STRING)
-            AppendWord(TpStringToStd(item), out);
-        else if (item.type == TP_LIST)
-            AppendListItem(tp, item, out);
+    {
+        RichWriter writer(out);
+        const int32_t n = tp_len_raw(tp, value);
+        for (int32_t i = 0; i < n; i++) {
+            const tp_obj item = tp_list_get(tp, value, i);
+            if (item.type == TP_STRING)
+                AppendWord(TpStringToStd(item), writer);
+            else if (item.type == TP_LIST)
+                AppendListItem(tp, item, writer);
+        }
     }
     WStringReplaceAll(out, kBackslashN, u"\n");
     return out;
@@ -143,20 +218,25 @@ std::u16string RichCodeToText(AvString code)
     AvArray<AvString> pieces;
     code.Split('#', pieces);
     std::u16string out;
-    const size_t n = pieces.size();
-    for (size_t i = 0; i < n; i++) {
-        const AvString& piece = pieces[i];
-        if (AppendWord(piece, out)) continue;
-        const bool text = piece == "text", textline = piece == "textline";
-        if (!text && !textline && piece != "digit" && piece != "image" && piece != "debug") continue;
-        if (i + 1 >= n) break;  // a kind that takes a value, with none left
-        const AvString& value = pieces[++i];
-        if (text || textline)
-            AppendLanguageText(value, textline, out);
-        else if (piece == "image")
-            AppendImage(Widen(value), out);
-        else
-            out += Widen(value);
+    {
+        RichWriter writer(out);
+        const size_t n = pieces.size();
+        for (size_t i = 0; i < n; i++) {
+            const AvString& piece = pieces[i];
+            if (AppendWord(piece, writer)) continue;
+            const bool text = piece == "text", textline = piece == "textline";
+            if (!text && !textline && piece != "digit" && piece != "image" && piece != "debug") continue;
+            if (i + 1 >= n) break;  // a kind that takes a value, with none left
+            const AvString& value = pieces[++i];
+            if (text || textline)
+                writer.Text(value, textline);
+            else if (piece == "image")
+                AppendImage(Widen(value), writer);
+            else if (piece == "digit" && IsDecimal(value))
+                writer.Digit(static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10)));
+            else
+                writer.Plain(Widen(value));
+        }
     }
     WStringReplaceAll(out, kBackslashN, u"\n");
     return out;

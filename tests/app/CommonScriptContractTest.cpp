@@ -251,5 +251,9 @@ TEST(ScriptContractTest, TheShopKeepsLevelOneOnesTasksPayableAndSaysWhatAPurchas
              "UI_SHOP_KEEP_FOR_TASKS FOOD 10 WOOD 15 UI_SHOP_KEEP_SHORT FOOD 10 space UI_SHOP_KEEP_WITH_SAWMILL"},
             // Once a well waters the farm bought, its food is endless.
             {"|well|farm1|food=10,boards=20,bricks=15,coins=15", "bought"},
+            // A sawmill standing, what is kept is the tasks' own: the sentence ends after what they would
+            // lack, with its full stop.
+            {"bridge1|sawmill1|forester1|food=10,boards=40,bricks=15,coins=20",
+             "UI_SHOP_KEEP_FOR_TASKS FOOD 10 WOOD 15 UI_SHOP_KEEP_SHORT FOOD 10 UI_SHOP_KEEP_END"},
         });
 }

@@ -257,6 +257,15 @@ def panels():
     screen.show_panels()
     return ' '.join(SAID)
 
+def button_tips():
+    hud.dlg = Dialogs()
+    screen = new_screen()
+    screen.on_zone('shop_button')
+    screen.on_button('idBuildings')
+    screen.on_zone('shop_button')
+    screen.on_zone('menu_button')
+    return ' '.join(SAID)
+
 def inventory_tips():
     reset_items()
     start_level(1, 2)
@@ -266,8 +275,9 @@ def inventory_tips():
             add_quest_item(LANTERN_ITEM)
         else:
             remove_quest_item(LANTERN_ITEM)
-        screen.zone = ''
-        screen.on_zone('inventory')
+        for zone in ['inventory', 'inventory_items']:
+            screen.zone = ''
+            screen.on_zone(zone)
     return ' '.join(SAID)
 
 def menu():
@@ -407,12 +417,22 @@ TEST(ScriptContractTest, AfterBuildModeTheRaidersPortraitComesBackOnlyWhileHeIsT
               "in workers_bar in task_1 in task_2 in task_3 in inventory in face_bar");
 }
 
-// The inventory's tip says what the inventory is while it is empty, without naming a thing still to be
-// found; with the lantern in it, the lantern's own tip says what it is and where it is used.
+// A button of the interface says what it does under the pointer, and says it again when the pointer is
+// still on it after what it opened has closed (the shop's button stood without its tip after the shop was
+// closed over it).
+TEST(ScriptContractTest, AButtonSaysWhatItDoesAgainAfterWhatItOpenedClosed)
+{
+    EXPECT_EQ(RunHudChecker("hud_button_tips_contract", kHudChecker, "button_tips"),
+              "TIP_SHOP_BUTTON open BuildingsMenu TIP_SHOP_BUTTON TIP_MENU_BUTTON");
+}
+
+// The inventory's tips name only the things it holds: its chest says what the inventory is, whatever it
+// holds; beside it, the lantern's own tip says what it is and where it is used while it is held, and what
+// the inventory is while nothing is (naming a thing still to be found would give the find away).
 TEST(ScriptContractTest, TheInventorysTipNamesOnlyTheThingsItHolds)
 {
     EXPECT_EQ(RunHudChecker("hud_inventory_contract", kHudChecker, "inventory_tips"),
-              "TIP_INVENTORY TIP_ITEM_LANTERN TIP_INVENTORY");
+              "TIP_INVENTORY TIP_INVENTORY TIP_INVENTORY TIP_ITEM_LANTERN TIP_INVENTORY TIP_INVENTORY");
 }
 
 // The pause menu, however it opens (the HUD's menu button, Escape, the program's call when the window

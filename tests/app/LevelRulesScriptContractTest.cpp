@@ -155,14 +155,14 @@ def open_box(argument):
 
 }  // namespace
 
-// A time-up loss where the rival's bar reached its end says the rival won; without a rival, or with the rival
-// behind, the plain loss text stays.
+// A time-up loss where the rival's bar reached its end says the rival won, in its title and its text alike;
+// without a rival, or with the rival behind, the plain loss title and text stay.
 TEST(ScriptContractTest, TheTimeUpLossSaysTheRivalWonWhenItsBarReachedTheEnd)
 {
     EXPECT_EQ(RunManagersChecker("rival_won_contract", kRivalWonChecker), "0 0 1 | 0 0 0 | 0 ");
     ExpectAnswers("time_up_contract", kTimeUpChecker, "open_box",
                   {
-                      {"1", "reason UI_LEVEL_FAILED_RIVAL"},
+                      {"1", "title UI_LEVEL_FAILED_RIVAL_TITLE;reason UI_LEVEL_FAILED_RIVAL"},
                       {"0", ""},
                       {"none", ""},
                   });

@@ -76,6 +76,13 @@ TEST_F(ListRowsTest, BuildingRowReadsItsTemplate)
     // Resource kinds in their fixed order, only amounts above 0; the dark form adds its colour code.
     EXPECT_EQ(row.mPricePlain, u"Need:  food 5 gold 3");
     EXPECT_EQ(row.mPriceDark, u"Need: ^3a180a^ food 5 gold 3");
+    // Labels that hold their amount's place write the amounts as the language does, joined by commas.
+    app.texts["FOOD"] = u" %d food";
+    app.texts["GOLD"] = u" %d gold| %d piece of gold";
+    const ListTemplateItem placed(true, false, false, "mill");
+    EXPECT_EQ(placed.mPricePlain, u"Need:  5 food, 3 gold");
+    app.texts["FOOD"] = u" food ";
+    app.texts["GOLD"] = u" gold ";
     EXPECT_EQ(row.GetWidth(), 302);
     EXPECT_EQ(row.GetHeight(), 50);
 

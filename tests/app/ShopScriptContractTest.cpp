@@ -206,11 +206,17 @@ class AdviceShop(BuildingsMenu):
     def HasOnlyDeactivatedMapPlaces(self, template, subtype):
         return flag(self.raider)
 
+    def HasActiveMapPlaces(self, template, subtype):
+        return 1
+
+    def HasGranite(self):
+        return flag(not ('no_granite' in self.has))
+
 def advice(argument):
     parts = argument.split(',')
     task = ''
     if len(parts) > 2 and parts[2] != 'watered' and parts[2] != 'raider' and parts[2] != 'poor' and \
-            parts[2][:4] != 'has=':
+            parts[2] != 'no_granite' and parts[2][:4] != 'has=':
         task = parts[2]
     dlg = AdviceShop(parts[0], task, 'watered' in parts, 'raider' in parts, 'poor' in parts)
     dlg.has = parts
@@ -231,6 +237,8 @@ def advice(argument):
 // asked to do: the well the farm at the head of the order waits for (the tutorial asks for it first), the
 // task's building; a shop shut for the night advises nothing; a repair is no part of the build order, and
 // the house's names the raider that keeps it waiting. Advice against a building names those to build first.
+// A building that can stand nowhere yet says why, as its row does, and neither advises nor says it may
+// still be built (the quarry on land without granite said both).
 TEST(ScriptContractTest, TheShopAdvisesAgainstNothingThePlayerIsAskedFor)
 {
     ExpectAnswers(
@@ -256,6 +264,8 @@ TEST(ScriptContractTest, TheShopAdvisesAgainstNothingThePlayerIsAskedFor)
             {"sawmill1+well,quarry1,has=well",
              "item_about:quarry1 UI_SHOP_LATER_FIRST item_name:sawmill1 UI_SHOP_LATER_STILL"},
             {"farm1,forester1,has=farm1", "item_about:forester1"},
+            {"sawmill1+well,quarry1,no_granite", "item_about:quarry1 UI_SHOP_NO_GRANITE"},
+            {"farm1,farm1,no_granite", "item_about:farm1 UI_SHOP_NEEDS_WATER"},
         });
 }
 

@@ -62,6 +62,7 @@
 #include "game/items/TemplatesReader.h"
 #include "game/level/LevelBoard.h"
 #include "game/profile/LetterItem.h"
+#include "script/bridge/AmountText.h"
 #include "ui/NButton.h"
 #include "ui/NDialog.h"
 #include "ui/NEdit.h"
@@ -263,6 +264,8 @@ protected:
     }
 
     std::u16string Text(const char* id) { return mApp->GetGlobalString(id); }
+    // An amount of a resource as the price texts write it.
+    std::u16string Amount(const char* id, int32_t amount) { return Sexy::FormatAmount(Text(id), amount); }
     std::string Language() { return mApp->GetLanguageId() == 0 ? "en" : "ru"; }
 
     // The screen as the manager draws it, read back.
@@ -778,12 +781,12 @@ protected:
             for (const char* building : {"ABOUT_HQ1", "ABOUT_FARM1", "ABOUT_FORESTER1", "ABOUT_SAWMILL1",
                                          "ABOUT_QUARRY1", "ABOUT_WELL", "ABOUT_BRIDGE1", "ABOUT_HOUSE1"}) {
                 const std::u16string level = Text(building) + u"\n" + Text("UI_ABOUT_LEVEL") + u"1\n";
-                abouts.push_back(level + Text("UI_ABOUT_MAKES") + Text("STONES") + u"5" + Text("UI_ABOUT_EVERY") +
-                                 u"20" + Text("UI_ABOUT_SECONDS"));
+                abouts.push_back(level + Text("UI_ABOUT_MAKES") + Amount("STONES", 5) + Text("UI_ABOUT_EVERY") + u"20" +
+                                 Text("UI_ABOUT_SECONDS"));
                 abouts.push_back(level + Text("UI_ABOUT_IDLE_NO_GRANITE"));
             }
             abouts.push_back(Text("ABOUT_BRIDGE1") + u"\n" + Text("UI_ABOUT_WAITS") + u"\n" + Text("UI_ABOUT_REPAIR") +
-                             Text("WOOD") + u"20");
+                             Amount("WOOD", 20));
             each("about", abouts, "about");
         } else if (id == "ComicsDlg") {
             std::vector<std::u16string> pages;
@@ -917,16 +920,16 @@ TEST_P(DialogLegibility, EveryDialogOfTheFamilyInEveryState)
                     const std::string id = control->GetXmlControl()->GetId();
                     if (id == "about")
                         text->SetText(Text("ABOUT_SAWMILL1") + u"\n" + Text("UI_ABOUT_LEVEL") + u"2\n" +
-                                      Text("UI_ABOUT_MAKES") + Text("FOOD") + u"10" + Text("UI_ABOUT_EVERY") + u"20" +
+                                      Text("UI_ABOUT_MAKES") + Amount("FOOD", 10) + Text("UI_ABOUT_EVERY") + u"20" +
                                       Text("UI_ABOUT_SECONDS") + u"\n" + Text("UI_ABOUT_WATER") + u"\n" +
-                                      Text("UI_ABOUT_UPGRADE") + Text("WOOD") + u"30" + Text("STONES") + u"10" + u"\n" +
-                                      Text("UI_ABOUT_NEXT") + Text("FOOD") + u"10" + Text("UI_ABOUT_EVERY") + u"20" +
-                                      Text("UI_ABOUT_SECONDS"));
+                                      Text("UI_ABOUT_UPGRADE") + Amount("WOOD", 30) + u"," + Amount("STONES", 10) +
+                                      u"\n" + Text("UI_ABOUT_NEXT") + Amount("FOOD", 10) + Text("UI_ABOUT_EVERY") +
+                                      u"20" + Text("UI_ABOUT_SECONDS"));
                     // One price with the amount the stock cannot give in red, the rest after it plain.
                     if (id.rfind("price_", 0) == 0)
-                        text->SetText(Text("FOOD") + u"15" +
+                        text->SetText(Amount("FOOD", 15) + u"," +
                                       (id == "price_quarry" ? Text("COLOR_PRICE_SHORT") : std::u16string()) +
-                                      Text("WOOD") + u"25" +
+                                      Amount("WOOD", 25) +
                                       (id == "price_quarry" ? Text("COLOR_PLAIN") : std::u16string()));
                     // A refused row's reason stands where its price would, one space in.
                     const std::pair<const char*, const char*> reasons[] = {{"price_farm", "UI_SHOP_ROW_NEEDS_WATER"},
@@ -1213,15 +1216,15 @@ TEST_P(PanelLegibility, TheTipBoxes)
         {false, Text("COLOR_RED") + Text("TIP_IN_FOG"), "build mode's place in the fog"},
         {false, Text("COLOR_RED") + Text("TIP_IN_FOG_NO_BRIDGE"), "build mode's fog where no bridge is"},
         {false,
-         Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("FOOD") + u" 25 " + Text("WOOD") + u" 45 " +
-             Text("SILVER") + u" 10",
+         Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + Amount("FOOD", 25) + u"," + Amount("WOOD", 45) + u"," +
+             Amount("SILVER", 10),
          "the shop's purchase kept back for the tasks"},
         {false,
-         Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("FOOD") + u" 25 " + Text("SILVER") + u" 10 " +
+         Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + Amount("FOOD", 25) + u"," + Amount("SILVER", 10) + u" " +
              Text("UI_SHOP_KEEP_WITH_SAWMILL"),
          "the shop's purchase kept back for the tasks and a sawmill"},
         {false,
-         Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + u" " + Text("SILVER") + u" 10 " +
+         Text("COLOR_RED") + Text("UI_SHOP_KEEP_FOR_TASKS") + Amount("SILVER", 10) + u" " +
              Text("UI_SHOP_KEEP_SAWMILL"),
          "the shop's purchase kept back for a sawmill"},
         {true, Text("COLOR_RED") + Text("UI_LEVEL_LOCKED"), "a refusal in the tip box"},

@@ -18,6 +18,7 @@ shots=$4
 mode=headless
 source "$(dirname "$0")/play_run.sh"
 source "$(dirname "$0")/strand_check.sh"
+source "$(dirname "$0")/menu_check.sh"
 
 episode=$source_inputs/episode.input
 save='log === Save completed (1, 2) ==='
@@ -50,6 +51,9 @@ in_order "$home/cave_continued.log" ">>> TitleScreenIsFinished COMPLETE <<<" \
   "Lantern post: lantern_found" "Lantern lit" "Task complete: light_lantern" "Popup menu: house1 repair" \
   "Work done: repair house1" "Task complete: gold" "Level complete: 1_2" "Comics: outro1" \
   "Comics page: COMICS_OUTRO_3 (3 / 3)" "Episode complete: end_1" "Close question"
+# The farm's menu of level 1_2 played once more stood on when the farm finished under it, and the click on
+# its Cancel's place only closed it.
+finished_under_menu "$home/cave_continued.log" farm1 "Episode complete: end_1"
 # The program started again still kept the tasks' stock: level 1_2 played once more refused a second well.
 strand_refused "$home/cave_continued.log" en "Building cancelled: well" "Upgraded: farm1" well
 strand_refused "$home/cave_continued.log" en "Play anew question: level_1_1" "Close question" well

@@ -6,7 +6,8 @@
 # the program in level 1_1 started anew. Before the run, every line of the
 # input must be a person's input (by_hand_only: no developer key, no item named). The run must end with
 # status 0, no sanitizer report and a log without faults; the log lines of each step must come in order,
-# among them the story pages turned by the player only, the farm refused before the well with its reason,
+# among them the story pages turned by the player only, a click on the place of a building's "Cancel"
+# after the building finished under its menu that reaches nothing, the farm refused before the well with its reason,
 # the workers' dial's view of the headquarters, the close question answered in a level, 1_1 won, 1_2
 # started from Play (its start dialog closed with Return), our side of the rival's panel moving with the
 # chest's gold, the refusals with their reasons drawn on the screen, the repairs' rows open with their price,
@@ -32,6 +33,7 @@ mode=${5:-headless}
 language=${6:-en}
 source "$(dirname "$0")/play_run.sh"
 source "$(dirname "$0")/strand_check.sh"
+source "$(dirname "$0")/menu_check.sh"
 
 by_hand_only "$inputs/episode.input" "$(dirname "$0")/../../data/res/xml/campaign"
 case $language in
@@ -62,6 +64,12 @@ grep "^dialog [^ ]* text price_farm seen " <<<"$farm_row" | grep -F -- "$needs" 
 farm=$(ui_string "$language" ITEM_FARM1)
 grep "^dialog [^ ]* tip seen " <<<"$shop" | grep -F -- "$farm" > /dev/null ||
   fail "the shop showed no tip naming the farm (\"$farm\") under the pointer: $(grep "^dialog [^ ]* tip " <<<"$shop" | head -n 3)"
+# A click on the farm's greyed row said why, as its row and its tip do: the red tip the shop drew, as the
+# screenshot after the click saw it.
+in_order "$log" "Shop tip: farm1" "Shop row click refused: farm1 UI_SHOP_ROW_NEEDS_WATER"
+said=$(screen_after "$log" "Shop row click refused: farm1" | grep "^dialog [^ ]* tip seen " || true)
+grep -q -F -- "$(ui_string "$language" UI_SHOP_NEEDS_WATER)" <<<"$said" ||
+  fail "the click on the farm's greyed row did not say why on the screen: ${said:-no tip seen}"
 # Each popup menu opened beside its item, leaving the item (and the tutorial's arrow on it) in sight.
 over=$(grep -F "Popup menu at" "$log" | grep -F " over its item: " | head -n 1 || true)
 [ -z "$over" ] || fail "a popup menu stood over its item: $over"
@@ -120,6 +128,9 @@ in_order "$log" "Level complete: 1_1" "Mode tip shown" "Level chosen: level_1_2"
   "Episode complete: end_1" "Level chosen: level_1_2" "StartLoadedGame <<" "Work done: build well" \
   "Work done: build farm1" "Fields sown: farm1 2" "Popup menu row: upgrade open:" "Popup menu: farm1 upgrade" \
   "Upgraded: farm1" "Close question"
+# Level 1_2 played once more: the farm's menu opened while it was built stood on when the farm finished,
+# without its Cancel and with no row in its place, and the click on that place only closed it.
+finished_under_menu "$log" farm1 "Episode complete: end_1"
 # Level 1_2 played once more: a second well before any sawmill, which would leave no silver for one, was
 # refused with its reason in the shop's tip.
 strand_refused "$log" "$language" "Building cancelled: well" "Upgraded: farm1" well
@@ -137,7 +148,7 @@ pointed=$(awk 'index($0, "Raider pointed out") { print before; exit } { before =
 # and the house once the raider has gone) were offered open, not grey, with their price (20 boards each)
 # under the name, which the repair then took from the stock.
 # The farm's upgrade row showed its price (30 boards and 10 bricks) as the repairs' rows do.
-grep -q -E "Popup menu row: upgrade open: .*[^0-9]30[^0-9].*[^0-9]10\$" "$log" ||
+grep -q -E "Popup menu row: upgrade open: .*[^0-9]30[^0-9].*[^0-9]10([^0-9].*)?\$" "$log" ||
   fail "the farm's upgrade row did not show its price: $(grep "Popup menu row: upgrade" "$log" | head -n 3)"
 # Each farm built sowed the two fields its preview showed (the level lets farms grow to their second level).
 [ "$(grep -c -F "Fields sown: farm1 2" "$log")" -eq "$(grep -c -F "Work done: build farm1" "$log")" ] ||

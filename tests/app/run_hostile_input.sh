@@ -64,15 +64,22 @@ fail() {
 source "$(dirname "${BASH_SOURCE[0]}")/screen_record.sh"
 
 # A program folder of its own beside the case folders, with the run folder's plain data (no archive)
-# as links, so that one file of it can be replaced by a damaged one: plain_program <name> <file> <bytes>.
-plain_program() {
-  local folder=$home/programs/$1
+# as links, so that one file of it can be replaced by a changed copy: program_with <name> <file> <command...>
+# writes the copy with the command, which reads the original on its standard input.
+program_with() {
+  local folder=$home/programs/$1 file=$2
+  shift 2
   mkdir -p "$folder"
   ln -f "$program" "$folder/harrowind" 2> /dev/null || cp "$program" "$folder/harrowind"
   cp -rs "$(dirname "$program")/res" "$folder/res"
-  rm "$folder/res/$2"
-  head -c "$3" "$(dirname "$program")/res/$2" > "$folder/res/$2"
+  rm "$folder/res/$file"
+  "$@" < "$(dirname "$program")/res/$file" > "$folder/res/$file"
   echo "$folder/harrowind"
+}
+
+# The same with the file cut short: plain_program <name> <file> <bytes>.
+plain_program() {
+  program_with "$1" "$2" head -c "$3"
 }
 
 # The checksums of the player's files in a data folder (the log, screenshots, settings and the debug mode's
@@ -143,6 +150,26 @@ run_all() {
     cat "$home/${names[$i]}.out"
   done
   [ "$failed" -eq 0 ] || fail "a case failed"
+}
+
+# The lost level stood still behind its box: the two screenshots taken some seconds apart over the box show
+# the same interface (every counter, the rival's panel, the task cards) and the same time the level has run;
+# the box's title and text tell one loss (the clock ran out long before the rival's bar could).
+# (The rival's win, its title and text, is the level rules' contract test's.)
+lost_checks() {
+  local log=$home/level_lost/xdg/Harrowind/log.txt first second times
+  first=$(screen_after "$log" "Level failed: 1_2")
+  second=$(awk '/Level failed: 1_2/ { on = 1 } on && /=== HUD view \(screenshot\) >>/ { n++ }
+    n == 2 && !/HUD view/ && !/Test input script/ { sub(/^[0-9:.]*: /, ""); print } n == 2 && /<< HUD view ===/ { exit }' "$log")
+  [ -n "$first" ] && [ "$first" = "$second" ] ||
+    fail "level_lost: the interface moved behind the lost box: $(diff <(echo "$first") <(echo "$second") | head -n 6)"
+  times=$(awk '/Level failed: 1_2/ { on = 1 } on && /Level time \(screenshot\): / { sub(/^.*: /, ""); print }' "$log" |
+    head -n 2 | xargs)
+  [[ $times =~ ^([0-9]+)\ ms\ ([0-9]+)\ ms$ ]] && [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ] ||
+    fail "level_lost: the level ran on behind the lost box (its time at the two screenshots: ${times:-none})"
+  grep -q -F "dialog LevelFailedDlg text title seen \"$(ui_string en UI_LEVEL_FAILED)\"" <<<"$first" &&
+    grep -q -F "dialog LevelFailedDlg text reason seen \"$(ui_string en UI_LEVEL_FAILED_BODY)\"" <<<"$first" ||
+    fail "level_lost: the box's title and text did not tell the day's end: $(grep "^dialog LevelFailedDlg" <<<"$first")"
 }
 
 # The saves cases' own checks after their runs: a refused save's reason reached the main menu as the id
@@ -439,6 +466,12 @@ PY
   cp "$home/win_unwritten/xdg/Harrowind/profile_TESTER.dat" "$home/win_unwritten.bytes"
   settings=$(wc -c < "$(dirname "$program")/res/xml/campaign/level_settings1_1.xml")
   cut=$(plain_program settings_cut xml/campaign/level_settings1_1.xml $((settings / 2)))
+  # Level 1_2 with 25 s on its clock, to be lost.
+  prepare level_lost
+  short=$(program_with short_clock xml/campaign/level_settings1_2.xml \
+    sed -e 's/<a name="time" value="[0-9]*"\/>/<a name="time" value="25"\/>/')
+  grep -q '<a name="time" value="25"/>' "$home/programs/short_clock/res/xml/campaign/level_settings1_2.xml" ||
+    fail "level_lost: the level settings' clock was not cut short"
   cases=(
     "profile_values_damaged|$program|hostile_level_closed.input|Gems brought: gem_red 0 gem_green 0 gem_blue 1|"
     "profile_old_gems|$program|hostile_level_closed.input|Gems brought: gem_red 0 gem_green 1 gem_blue 1|"
@@ -464,9 +497,11 @@ PY
     "view_far_off_the_map|$program|hostile_view_far_off.input|=== Load completed ===|"
     "header_episode_far|$program|hostile_continue_refused.input|OnThreadStart: refused, the saved game names no level of the game (2130706433_$level)|unchanged"
     "header_level_past|$program|hostile_continue_refused.input|=== Load failed: the saved game's header names level ${episode}_9, its board level ${episode}_$level|unchanged"
+    "level_lost|$short|hostile_level_lost.input|Level failed: 1_2|"
   )
   run_all
   saves_checks
+  lost_checks
   profile_checks
   # The saved game stayed as it was, and the in-game menu said why.
   cmp -s "$played/save_TESTER.dat" "$home/save_full_disk/xdg/Harrowind/save_TESTER.dat" ||

@@ -503,6 +503,17 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
                        "<String id=\"TIP_RES_BRICKS\">Кирпичи</String></Properties>");
          },
          "texts: strings_ru.xml: the price word STONES (\" камней: \") is not the name TIP_RES_BRICKS gives"},
+        // An amount's pattern names its counter in each of its count forms ("%d досок| %d доска| %d доски").
+        {"an amount's pattern of another thing",
+         [](const std::string& run) {
+             WriteFile(run + "/res/xml/strings_ru.xml",
+                       "<Properties><String id=\"WOOD\"> %d досок| %d доска| %d доски</String>"
+                       "<String id=\"TIP_RES_BOARDS\">Доски</String>"
+                       "<String id=\"STONES\"> %d кирпичей| %d камень| %d кирпича</String>"
+                       "<String id=\"TIP_RES_BRICKS\">Кирпичи</String></Properties>");
+         },
+         "texts: strings_ru.xml: the price word STONES (\" %d кирпичей| %d камень| %d кирпича\") is not the name "
+         "TIP_RES_BRICKS gives"},
         {"a coin over an item at rest",
          [](const std::string& run) {
              WriteTemplates(run, "<template name=\"hall1\"><variant index=\"0\" name=\"level_1\"><images>"
@@ -572,6 +583,17 @@ TEST(DataCheck, EachDamageIsReportedByItsCheck)
          "dialogs: dialog D nests controls deeper than 16 levels"},
         {"a style code asks for is missing", [](const std::string& run) { WriteDialogs(run, ""); },
          "dialogs: the style PopupListStyle (list) that code asks for is not there"},
+        {"the tutorial's arrow pointed at an item that has none",
+         [](const std::string& run) {
+             WriteFile(run + "/res/scripts/lvl_rules.py",
+                       "TUTORIAL_SHOP = 'idBuildings'\nTUTORIAL_STEPS = [['TUT_WELL', TUTORIAL_SHOP, 'well_built', "
+                       "TUTORIAL_SHOP],\n                  ['TUT_GOLD', 'chest', 'gold', 'chest']]\n");
+             WriteTemplates(run, "<template name=\"chest1\"><variant index=\"0\" name=\"level_1\"><images>"
+                                 "<i uid=\"01\" name=\"default\" image=\"IMG_PANEL\"/></images></variant></template>");
+             WriteLevelItems(run, "<item name=\"chest1\" uid=\"chest\" pos=\"1;1\"/>");
+         },
+         "campaign: level9_2.xml: the tutorial's step TUT_GOLD points its arrow at chest, whose template chest1 has "
+         "no \"arrow\" picture"},
         {"an interface effect names a particle effect that is not there",
          [](const std::string& run) {
              WriteFile(run + "/res/xml/effects.xml",

@@ -72,7 +72,8 @@ const std::vector<Check>& AllChecks()
          "the dialogs the scripts open exist and have a class; the in-game menu reads the answer of SaveGame",
          CheckDialogClasses},
         {"campaign",
-         "the campaign's levels have their files; sun rays have their animations; sublevels are underground",
+         "the campaign's levels have their files; sun rays have their animations; sublevels are underground; "
+         "what the tutorial's arrow points at carries an arrow",
          CheckCampaign},
         {"stories",
          "every story the scripts list (STORIES) is, page for page, the comics chain its first page starts; every "

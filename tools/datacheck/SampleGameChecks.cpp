@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -112,6 +113,59 @@ std::set<std::string> StringIds(const std::string& path)
     if (!doc.load_file(path.c_str())) return ids;
     for (const pugi::xpath_node& node : doc.select_nodes("//String")) ids.insert(node.node().attribute("id").value());
     return ids;
+}
+
+// The items the tutorial's steps point their yellow arrow at (TUTORIAL_STEPS: [text, about, task, arrow]; an
+// arrow quoted is an item's uid, else the shop's button), each with its step's text.
+std::vector<std::pair<std::string, std::string>> TutorialArrowItems(const std::string& rules)
+{
+    std::vector<std::pair<std::string, std::string>> items;
+    const size_t at = rules.find("\nTUTORIAL_STEPS = [");
+    if (at == std::string::npos) return items;
+    const size_t end = rules.find("]]", at);
+    for (size_t open = rules.find('[', rules.find('[', at) + 1); open != std::string::npos && open < end;
+         open = rules.find('[', open + 1)) {
+        std::vector<std::string> fields;
+        std::stringstream in(rules.substr(open + 1, rules.find(']', open) - open - 1));
+        for (std::string field; std::getline(in, field, ',');) {
+            field.erase(0, field.find_first_not_of(" \n"));
+            field.erase(field.find_last_not_of(" \n") + 1);
+            fields.push_back(field);
+        }
+        const auto unquoted = [](const std::string& field) { return field.substr(1, field.size() - 2); };
+        if (fields.size() == 4 && fields[0].size() > 2 && fields[3].size() > 2 && fields[3].front() == '\'')
+            items.emplace_back(unquoted(fields[0]), unquoted(fields[3]));
+    }
+    return items;
+}
+
+// Whether the template's first variant has a picture named "arrow" (the step's arrow shows that group).
+bool FirstVariantHasArrow(const pugi::xml_document& templates, const std::string& name)
+{
+    const std::string path = "//template[@name='" + name + "']/variant[1]/images/i[@name='arrow']";
+    return static_cast<bool>(templates.select_node(path.c_str()));
+}
+
+// Every item a tutorial step points its arrow at carries an arrow where a level has it (the chest across the
+// river had none, and the step that asked for it marked nothing).
+void CheckTutorialArrows(CheckContext& ctx, const fs::path& campaign)
+{
+    bool ok = false;
+    const std::string rules = ReadFileText(ctx.Res("res/scripts/lvl_rules.py"), &ok);
+    pugi::xml_document templates;
+    if (!ok || !templates.load_file((campaign / "templates.xml").c_str())) return;
+    for (const auto& step : TutorialArrowItems(rules)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(campaign)) {
+            const std::string file = entry.path().filename().string();
+            pugi::xml_document level;
+            if (!IsLevelFileName(file) || !level.load_file(entry.path().c_str())) continue;
+            const std::string path = "//item[@uid='" + step.second + "']";
+            const std::string name = level.select_node(path.c_str()).node().attribute("name").value();
+            if (!name.empty() && !FirstVariantHasArrow(templates, name))
+                ctx.Problem(file + ": the tutorial's step " + step.first + " points its arrow at " + step.second +
+                            ", whose template " + name + " has no \"arrow\" picture");
+        }
+    }
 }
 
 }  // namespace
@@ -260,6 +314,7 @@ void CheckCampaign(CheckContext& ctx)
         const std::string type = doc.select_node("//settings/*[@name='level_type']").node().attribute("value").value();
         if (parts == 3 && type != "underlevel") ctx.Problem(name + ": a sublevel whose level_type is not underlevel");
     }
+    CheckTutorialArrows(ctx, campaign);
 }
 
 void CheckStories(CheckContext& ctx)

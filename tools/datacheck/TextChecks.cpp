@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -55,17 +56,38 @@ std::u32string Folded(const std::string& utf8)
     return out.substr(first, out.find_last_not_of(U' ') - first + 1);
 }
 
-// Whether a price word (as Folded gives it) names the counter: the counter's name, or a case form of it
-// before a colon, as a Russian amount reads ("досок: 20" of the counter "Доски", "еды: 10" of "Еда"): the
-// word begins with the name but for the name's last two letters (its last one, of a name of three).
+// Whether a word begins with the counter's name but for the name's last two letters (its last one, of a
+// name of three): a case or count form of it ("досок" of the counter "Доски", "еды" of "Еда", "board" of
+// "Boards").
+bool FormOfName(const std::u32string& word, const std::u32string& counter)
+{
+    const size_t stem = counter.size() > 3 ? counter.size() - 2 : counter.size() == 3 ? 2 : counter.size();
+    return word.size() >= stem && word.compare(0, stem, counter, 0, stem) == 0;
+}
+
+// Whether a price word (as Folded gives it) names the counter: the counter's name, a form of it before a
+// colon ("досок: 20"), or, where the word holds the amount's place ("%d", its count forms split by "|",
+// " %d досок| %d доска| %d доски"), every form's word a form of the name.
 bool NamesCounter(std::u32string price, const std::u32string& counter)
 {
     if (price == counter) return true;
+    if (price.find(U"%d") != std::u32string::npos) {
+        size_t start = 0;
+        while (start <= price.size()) {
+            const size_t bar = std::min(price.find(U'|', start), price.size());
+            std::u32string word = price.substr(start, bar - start);
+            for (size_t place = word.find(U"%d"); place != std::u32string::npos; place = word.find(U"%d"))
+                word.erase(place, 2);
+            word.erase(std::remove(word.begin(), word.end(), U' '), word.end());
+            if (!FormOfName(word, counter)) return false;
+            start = bar + 1;
+        }
+        return true;
+    }
     if (price.empty() || price.back() != U':') return false;
     price.pop_back();
     while (!price.empty() && price.back() == U' ') price.pop_back();
-    const size_t stem = counter.size() > 3 ? counter.size() - 2 : counter.size() == 3 ? 2 : counter.size();
-    return price.size() >= stem && price.compare(0, stem, counter, 0, stem) == 0;
+    return FormOfName(price, counter);
 }
 
 // The price words the shop and the dialogs put before an amount, and the stock counter each names.

@@ -24,7 +24,8 @@ UI_STRINGS = ['UI_WELCOME', 'UI_PLAYERS_TITLE', 'UI_LOADING_LEVEL', 'UI_SAVE_FAI
               'COLOR_RED', 'UI_ABOUT_LEVEL', 'UI_ABOUT_WAITS', 'UI_ABOUT_MAKES', 'UI_ABOUT_EVERY', 'UI_ABOUT_SECONDS',
               'UI_ABOUT_WATER', 'UI_ABOUT_REPAIR', 'UI_ABOUT_UPGRADE', 'UI_ABOUT_NEXT', 'UI_ABOUT_IDLE_NO_TREE',
               'UI_ABOUT_IDLE_NO_GRANITE', 'UI_SHOP_NEW',
-              'UI_SHOP_REPAIR_OF', 'UI_LEVEL_FAILED_RIVAL', 'COLOR_PLAIN', 'UI_REPAIR_BRIDGE', 'UI_REPAIR_HOUSE',
+              'UI_SHOP_REPAIR_OF', 'UI_LEVEL_FAILED_RIVAL', 'UI_LEVEL_FAILED_RIVAL_TITLE', 'UI_SHOP_KEEP_END',
+              'COLOR_PLAIN', 'UI_REPAIR_BRIDGE', 'UI_REPAIR_HOUSE',
               'LETTER_ELDER_BODY',
               'UI_SHOP_LATER_FIRST', 'UI_SHOP_LATER_STILL']
 
@@ -444,8 +445,11 @@ def kept_back_text(short, price):
     for kind in PRICE_TEXTS:
         if kind[0] in missing:
             text = text + [['text', kind[1]], ['digit', int(missing[kind[0]])]]
+    # The sentence ends with its full stop: after the sawmill's words, which carry it, or after the amounts.
     if KEEP_FOR_SAWMILL in short:
         text = text + ['space', ['text', KEEP_SAWMILL_TEXTS[short[KEEP_FOR_SAWMILL]]]]
+    else:
+        text = text + [['text', 'UI_SHOP_KEEP_END']]
     return text
 
 

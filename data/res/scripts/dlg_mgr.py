@@ -16,9 +16,9 @@ DELAYED_DIALOGS = ['LoadingLevelDlg']
 LEVEL_COVERING_DIALOGS = ['IngameMenu']
 # Dialogs that stop a running level while they are read (the letters, a building's "About", the shop); closed,
 # the level runs again unless it was paused before: the clock never runs behind a box the player reads. The
-# won level stands still under its dialog: its counters no longer change behind the count.
+# won level and the lost one stand still under their dialogs: their counters no longer change behind the box.
 PAUSING_DIALOGS = ['ConfirmExitDlg', 'LettersDlg', 'BuildingInfoDlg', 'BuildingsMenu', 'LevelCompleteDlg',
-                   'ConfirmCancelBuildDlg']
+                   'ConfirmCancelBuildDlg', 'LevelFailedDlg']
 
 # The autoplay's step each dialog's opening starts, with the milliseconds it waits before it.
 AUTOPLAY_ON_OPEN = {

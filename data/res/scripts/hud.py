@@ -100,10 +100,15 @@ GENERAL_TIPS = {'power': ['TIP_BAR_POWER', 150, 65], 'speed': ['TIP_BAR_SPEED', 
 
 # The tip of a thing in the inventory: what it is and where it is used.
 INVENTORY_ITEM_TIPS = {'lantern': 'TIP_ITEM_LANTERN'}
+# The inventory's own picture (the chest, IMG_I_INVENTORY) is this wide at the panel's left; the things it
+# holds stand to its right. Each has its zone and its own tip: the chest says what the inventory is, a thing
+# what it is.
+INVENTORY_PICTURE_WIDTH = 64
+INVENTORY_ITEMS_ZONE = 'inventory_items'
 
 
-# The inventory's tip: while it holds nothing, what the inventory is; else each thing's own tip (naming a
-# thing before it is found would give the find away).
+# The tip of the things in the inventory: each thing's own tip; while it holds nothing, what the inventory
+# is (naming a thing before it is found would give the find away).
 def inventory_tip_ids():
     ids = []
     for name in INVENTORY_ITEM_TIPS:
@@ -307,7 +312,13 @@ class Hud(UI_class):
         for entry in PANEL_TIPS:
             place = panel_place(entry[0])
             handle = self.GetWidget(entry[0])
-            self.AddMoveZone(entry[0], place[1], place[2], self.GetWidth(handle), self.GetHeight(handle))
+            w = self.GetWidth(handle)
+            if entry[0] == 'inventory':
+                # The chest's part, then the things' part beside it.
+                w = min(w, INVENTORY_PICTURE_WIDTH)
+                self.AddMoveZone(INVENTORY_ITEMS_ZONE, place[1] + w, place[2], max(0, self.GetWidth(handle) - w),
+                                 self.GetHeight(handle))
+            self.AddMoveZone(entry[0], place[1], place[2], w, self.GetHeight(handle))
 
     # A point of a panel where it rests when shown (comets fly there).
     def panel_point(self, name, dx, dy):
@@ -579,6 +590,8 @@ class Hud(UI_class):
             self.show_rival_tip()
         elif panel_tip(zone) != None:
             self.show_panel_tip(panel_tip(zone))
+        elif zone == INVENTORY_ITEMS_ZONE:
+            self.show_panel_tip(['inventory', inventory_tip_ids(), 'right'])
         elif zone[0:5] == 'task_' and not self.IsTotalHidden(zone):
             # What a task card is and why it lights up, beside the card; only a card whose click shows
             # something on the map says so.
@@ -643,8 +656,6 @@ class Hud(UI_class):
         w = self.GetWidth(handle)
         h = self.GetHeight(handle)
         ids = entry[1]
-        if entry[0] == 'inventory':
-            ids = inventory_tip_ids()
         text = []
         for id in ids:
             if len(text) > 0:
@@ -816,6 +827,10 @@ class Hud(UI_class):
     # button the level's help.
     def on_button(self, id):
         trace('HUD button: ' + id)
+        # What the button opens covers its tip, and no zone is reported while a dialog is open: the zone
+        # under the pointer is taken afresh once it closes, so a button still under the pointer says again
+        # what it does (the shop's button stayed without its tip after the shop was closed over it).
+        self.zone = ''
         if id == 'idBuildings':
             dlg.Open('BuildingsMenu', '')
         elif id == 'idMenu':

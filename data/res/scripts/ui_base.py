@@ -40,6 +40,8 @@ class GenericDlg(Dialog_class):
             self.on_list_click(p1, p2, params)
         elif name == 'on_list_dbl_click':
             self.on_list_dbl_click(p1, p2, params)
+        elif name == 'on_disabled_click':
+            self.on_disabled_click(p1)
         else:
             self.on_own_msg(name)
 
@@ -57,6 +59,10 @@ class GenericDlg(Dialog_class):
         pass
 
     def on_list_click(self, list_id, row_id, params):
+        pass
+
+    # A press on a disabled control, which takes no press itself.
+    def on_disabled_click(self, id):
         pass
 
     def on_list_dbl_click(self, list_id, row_id, params):

@@ -476,7 +476,9 @@ class LevelFailedDlg(GenericDlg):
         self.ApplyLevelStat(0)
         level = self.mgr.current_level
         trace('Level failed: ' + str(int(level[0])) + '_' + str(int(level[1])))
+        # The title and the text tell one loss: the day's end, or the race the rival won as the clock ran out.
         if self.params != None and 'rival_won' in self.params and self.params['rival_won']:
+            self.SetText('title', [['text', 'UI_LEVEL_FAILED_RIVAL_TITLE']])
             self.SetText('reason', [['text', 'UI_LEVEL_FAILED_RIVAL']])
             trace('Level failed: the rival won')
 

@@ -376,6 +376,20 @@ class BuildingsMenu(GenericDlg):
         # messages only come back to the dialog).
         self.mgr.SendMsg('switch_to_build_mode', template)
 
+    # A greyed row takes no click: the click says why, in the red tip where the pointer is, as the row and its
+    # tip say it.
+    def on_disabled_click(self, id):
+        if not (id in SHOP_BUTTONS):
+            return
+        template = self.template_of(id)
+        reason = shop_nowhere_reason(self, template)
+        if reason == '':
+            return
+        trace('Shop row click refused: ' + template + ' ' + reason)
+        self.ShowTips([['text', 'COLOR_RED'], ['text', NOWHERE_TIPS[reason]]], self.pointer[0] + SHOP_TIP_GAP,
+                      self.pointer[1] + SHOP_TIP_GAP, 0)
+        self.tip_for = id
+
     def on_button(self, id):
         if id in SHOP_BUTTONS:
             self.pick(self.template_of(id))
@@ -464,6 +478,12 @@ def shop_nowhere_reason(dlg, template):
     return ''
 
 
+# What a row that can stand nowhere yet says at length, in its tip and when it is clicked: the row's few
+# words in a sentence of their own.
+NOWHERE_TIPS = {'UI_SHOP_ROW_NEEDS_WATER': 'UI_SHOP_NEEDS_WATER', 'UI_SHOP_ROW_NO_GRANITE': 'UI_SHOP_NO_GRANITE',
+                'UI_SHOP_ROW_RAIDER': 'UI_SHOP_REPAIR_RAIDER', 'UI_SHOP_ROW_BY_MENU': 'UI_SHOP_ROW_BY_MENU'}
+
+
 def is_repair_place(template):
     for place in REPAIR_PLACES:
         if place[0] == template:
@@ -523,8 +543,12 @@ def shop_tip(dlg, template):
     text = text + shop_yield_text(mgr, template)
     price = shop_price_res(mgr, template)
     stock = mgr.GetCurrentRes()
-    # A row the stock refuses (too little, or kept for the tasks) is not one that "may still be built now".
+    # A row the stock refuses (too little, or kept for the tasks) is not one that "may still be built now",
+    # nor is one that can stand nowhere yet, of which the foreman's advice is no longer the point either.
+    nowhere = shop_nowhere_reason(dlg, template)
     refused = 0
+    if nowhere != '':
+        refused = 1
     if price != None:
         text = text + [['text', 'NEED']] + price_text(price)
         if stock != None and stock.GetNotEnoughRes(price) != None:
@@ -540,7 +564,7 @@ def shop_tip(dlg, template):
     if not repair and entry == None:
         if not refused:
             text = text + ['newline', ['text', 'UI_SHOP_LATER']]
-    elif not repair and not shop_in_order(dlg, template):
+    elif not repair and nowhere == '' and not shop_in_order(dlg, template):
         # The advice names the buildings the foreman wants first.
         first = []
         for other in shop_advised_first(dlg, template):
@@ -553,6 +577,10 @@ def shop_tip(dlg, template):
     # A repair is no part of the build order: what keeps the house's from being done is the raider.
     if repair and template == 'house1' and dlg.HasOnlyDeactivatedMapPlaces('house1', 'house'):
         text = text + ['newline', ['text', 'UI_SHOP_REPAIR_RAIDER']]
+    # Why the row can stand nowhere yet, as the row says it (the water and the raider are told below and
+    # above).
+    if nowhere == 'UI_SHOP_ROW_NO_GRANITE' or nowhere == 'UI_SHOP_ROW_BY_MENU':
+        text = text + ['newline', ['text', NOWHERE_TIPS[nowhere]]]
     if dlg.GetBuildTaskTemplate()[0] == template:
         text = text + ['newline', ['text', 'UI_SHOP_FOR_TASK']]
     water = mgr.GetTemplateAttr(template, 'need_water')

@@ -294,9 +294,9 @@ TEST(PopupMenuTest, RowsDrawTheirBackgroundAndIconCelByAvailabilityAndHover)
 // and a click on a row from before reaches no action that would now do nothing while the menu closed. The
 // menu keeps its top where it stood, so the rows that stay keep their places under the pointer (a forester's
 // About once slid down to where its Cancel had been, and the click meant for Cancel opened About). A row that
-// would come where another stood closes the menu (a farm's Upgrade came where its Cancel had been, and the
-// click meant for Cancel spent the stock on the upgrade), and a click just after the change on a row that was
-// not there a moment before does nothing.
+// would come where another stood waits for the menu's next opening (a farm's Upgrade came where its Cancel had
+// been, and the click meant for Cancel spent the stock on the upgrade), and a click just after the change on a
+// row that was not there a moment before does nothing.
 TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsThatStayInPlace)
 {
     MenuWorld world;
@@ -324,12 +324,24 @@ TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsTha
         return heard;
     };
 
-    // Finished under the menu, with an action of its own where Cancel stood: a click on Cancel closes the
-    // menu and does nothing, whatever the new row would have done.
+    // Finished under the menu, with an action of its own where Cancel stood: the menu stays with About where
+    // it stood, and a click on Cancel does nothing, whatever the new row would have done. The rows it gained
+    // show when the menu opens again.
+    const int32_t firstLeft = menu.mX;
+    const int32_t firstTop = menu.mY;
     world.SetIds({"info", "upgrade", "area"});
     world.hud->ListClicked("idPopupList", 1, 1);
-    EXPECT_FALSE(menu.IsShown()) << ids();
+    EXPECT_TRUE(menu.IsShown());
+    EXPECT_EQ(ids(), "info ") << "no row where Cancel stood";
+    EXPECT_EQ(menu.mX, firstLeft);
+    EXPECT_EQ(menu.mY, firstTop);
     EXPECT_EQ(clicks(), std::vector<std::string>{}) << "the click meant for Cancel reached the new row";
+    for (int i = 0; i < 30; ++i) world.hud->Update();
+    EXPECT_EQ(ids(), "info ") << "the rows it gained stay away while it is open";
+    world.hud->ListClicked("idPopupList", 0, 1);
+    EXPECT_EQ(clicks(), std::vector<std::string>{"click:info"}) << "the row that stayed takes its click";
+    world.hud->ShowPopupMenu(item, {200.0f, 300.0f});
+    EXPECT_EQ(ids(), "info upgrade area ") << "opened again";
     settle();
 
     // Rows that come below the rows that stay: the menu shows them, its top where it stood; the rows that
@@ -379,11 +391,11 @@ TEST(PopupMenuTest, AnOpenMenuFollowsItsItemsRowsWhenTheyChangeKeepingTheRowsTha
     EXPECT_EQ(clicks(), std::vector<std::string>{});
 }
 
-// A menu whose building finishes while the pointer goes for its Cancel: the menu closes, or loses the row,
-// under the pointer. A click where the menu stood is taken by neither the map's press nor its release (it
-// opened the menu of the house behind it, or moved the view): while the shrunk menu stands, any click only
-// closes it; for a second after the menu closed, one where it stood does nothing. Elsewhere, and later, a
-// click on the map is taken.
+// A menu whose building finishes while the pointer goes for its Cancel loses the row under the pointer,
+// or closes; or the game closes the menu (the view sent elsewhere). A click where the menu stood is taken by
+// neither the map's press nor its release (it opened the menu of the house behind it, or moved the view):
+// while the shrunk menu stands, any click only closes it; for a second after the menu closed, one where it
+// stood does nothing. Elsewhere, and later, a click on the map is taken.
 TEST(PopupMenuTest, AClickWhereAMenuJustLostItsRowsDoesNotReachTheMap)
 {
     struct Case {
@@ -392,7 +404,9 @@ TEST(PopupMenuTest, AClickWhereAMenuJustLostItsRowsDoesNotReachTheMap)
     };
     const Case cases[] = {
         {{"info"}, true},              // finished: About stays where it stood, Cancel is gone
+        {{"info", "upgrade"}, true},   // finished with an Upgrade: it waits, no row where Cancel stood
         {{"upgrade", "info"}, false},  // About would move: the menu closes
+        {{}, false},                   // the game closed the menu, its rows as they were
     };
     for (const Case& c : cases) {
         MenuWorld world;
@@ -419,7 +433,10 @@ TEST(PopupMenuTest, AClickWhereAMenuJustLostItsRowsDoesNotReachTheMap)
         const std::string at = std::to_string(x) + "," + std::to_string(cancelY);
         const std::vector<std::string> there{"down:" + at + ":1:1", "up:" + at + ":1:1"};
 
-        world.SetIds(c.rowsAfter);
+        if (c.rowsAfter.size() == 0)
+            world.hud->HidePopupMenu();
+        else
+            world.SetIds(c.rowsAfter);
         world.Ticks(10);
         ASSERT_EQ(menu.IsShown(), c.shownAfter) << where;
         if (c.shownAfter) {

@@ -54,6 +54,37 @@ TEST_P(RichTextTest, ItemsOfAList)
     EXPECT_NE(RaisedBy([&] { TextOf("[['text']]"); }).find("KeyError"), std::string::npos);
 }
 
+// A language text that holds an amount's place takes the number after it, in the form the count takes in
+// that language; amounts one after another are joined by commas, colour codes between them left where
+// they were. A pattern no number follows stands as it is, and a number after any other text stays plain.
+TEST_P(RichTextTest, AmountsAreWrittenAsTheirLanguageWritesThem)
+{
+    host.strings["BOARDS_EN"] = u" %d boards| %d board";
+    host.strings["BOARDS_RU"] = u" %d досок| %d доска| %d доски";
+    host.strings["SILVER"] = u" %d silver";
+    host.strings["NEED"] = u"Needs:";
+    host.strings["RED"] = u"^ff0000^";
+    host.strings["EVERY"] = u" every ";
+    const struct {
+        const char* value;
+        std::u16string text;
+    } rows[] = {
+        {"[['text', 'NEED'], ['text', 'BOARDS_EN'], ['digit', 20], ['text', 'SILVER'], ['digit', 5]]",
+         u"Needs: 20 boards, 5 silver"},
+        {"[['text', 'BOARDS_EN'], ['digit', 1]]", u" 1 board"},
+        {"[['text', 'BOARDS_RU'], ['digit', 1], ['text', 'BOARDS_RU'], ['digit', 3], ['text', 'BOARDS_RU'], "
+         "['digit', 11], ['text', 'BOARDS_RU'], ['digit', 22], ['text', 'BOARDS_RU'], ['digit', 25]]",
+         u" 1 доска, 3 доски, 11 досок, 22 доски, 25 досок"},
+        {"[['text', 'BOARDS_EN'], ['digit', 20], ['text', 'RED'], ['text', 'SILVER'], ['digit', 5]]",
+         u" 20 boards,^ff0000^ 5 silver"},
+        {"[['text', 'BOARDS_EN'], ['digit', 20], 'space', ['text', 'SILVER'], ['digit', 5]]", u" 20 boards  5 silver"},
+        {"[['text', 'SILVER'], ['digit', 5], ['text', 'EVERY'], ['digit', 20]]", u" 5 silver every 20"},
+        {"[['text', 'SILVER'], 'space']", u" %d silver "},
+        {"'#text#BOARDS_EN#digit#20#text#SILVER#digit#5'", u" 20 boards, 5 silver"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(TextOf(row.value), row.text) << row.value;
+}
+
 TEST_P(RichTextTest, TheFlatFormReadsBackAsTheList)
 {
     const char* list = "[['text', 'GENERAL_IDLE'], 'space', ['digit', 5], ['image', 'I'], 'newline']";

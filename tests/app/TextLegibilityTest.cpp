@@ -44,6 +44,7 @@
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/Graphics.h"
+#include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MusicManager.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SoundManager.h"
@@ -56,6 +57,7 @@
 #include "game/hud/GeneralBar.h"
 #include "game/hud/InventoryPanels.h"
 #include "game/hud/MainWidget.h"
+#include "game/hud/PopupMenu.h"
 #include "game/hud/ResPanels.h"
 #include "game/hud/TaskSlide.h"
 #include "game/hud/UnitPanels.h"
@@ -63,6 +65,7 @@
 #include "game/level/LevelBoard.h"
 #include "game/profile/LetterItem.h"
 #include "ui/NButton.h"
+#include "ui/NColumnPanel.h"
 #include "ui/NDialog.h"
 #include "ui/NEdit.h"
 #include "ui/NList.h"
@@ -89,8 +92,8 @@ constexpr int32_t kPaperMargin = 3;
 // spilt over the paper), and between a text and a button under or over it.
 constexpr int32_t kPaperSideMargin = 12;
 constexpr int32_t kButtonRoom = 12;
-// How far a button's label may stand off the middle of its button's height: its ink, the glyphs' real
-// height, has as much room above as below.
+// How far a button's label may stand off the middle of its button's height: a capital's ink, from its top
+// to the baseline, has as much room above as below.
 constexpr int32_t kLabelOffCentre = 1;
 constexpr int32_t kInkReach = 3;
 // The frame of a task card's picture (a rim of 1 pixel and the panel's border, 6 percent of its 120-pixel
@@ -240,6 +243,7 @@ protected:
         mManager = std::make_unique<WidgetManager>(mApp.get());
         mManager->SetArea(TRect<int32_t>(0, 0, kWidth, kHeight), TRect<int32_t>(0, 0, kWidth, kHeight));
         mFontColours = BitmapFontColours();
+        mBodyFont = GetGlobalFont("FONT_16");
         TemplatesReader::ReleaseInstance();
         mTemplates = TemplatesReader::CreateInstance();
         mTemplates->LoadFolder("campaign");
@@ -317,6 +321,8 @@ protected:
     {
         mRecorder.lines.clear();
         mRecorder.draw = true;
+        // As the game's update before a frame: the dialog fits what it now holds.
+        if (mDialog) mDialog->FitToContents();
         const std::vector<uint32_t> with = DrawScreen();
         const std::vector<LineRecorder::Line> lines = mRecorder.lines;
         mRecorder.draw = false;
@@ -326,7 +332,14 @@ protected:
         ASSERT_EQ(without.size(), with.size());
         const std::string where = scene + " (" + Language() + ")";
         Save(with, where);
+        // The dialog's paper as the draw left it: a dialog fits its height to what it holds as it draws.
+        if (mDialog && mPaperDialog) {
+            const int32_t frame = DialogFrame();
+            mPaper = TRect<int32_t>(mDialog->mX + frame, mDialog->mY + frame, mDialog->mWidth - 2 * frame,
+                                    mDialog->mHeight - 2 * frame);
+        }
         CheckInkPlaces(lines, with, without, where);
+        if (mDialog && mPaperDialog) CheckFoot(*mDialog, with, without, where);
         CheckLoneWords(lines, where);
         mLastLines = lines;
         mLastWith = with;
@@ -533,11 +546,18 @@ protected:
             if (line.widget == button) {
                 // A pressed button's label moves down with its picture.
                 if (line.text != button->mLabel || button->mLabelOffsetY != 0 || button->mIsDown) continue;
-                const int32_t top = ink.y - box.y, bottom = box.y + box.height - ink.y - ink.height;
+                // Every label stands on the baseline that puts a capital's ink, from its top to the baseline,
+                // in the middle of the button, whatever its own letters: a descender («Да») hangs below
+                // it as it would in a line of text, rather than lifting its label above its neighbours'.
+                int32_t capTop = 0, capBottom = 0;
+                if (!line.font || !line.font->InkRows(u"H", capTop, capBottom)) continue;
+                const int32_t top = line.rect.y + capTop - box.y;
+                const int32_t bottom = box.y + box.height - line.rect.y - capBottom;
                 if (std::abs(top - bottom) > kLabelOffCentre)
                     findings.push_back(where + ": the label \"" + text + "\" of " + line.owner +
-                                       " is not in the middle of its button (top " + std::to_string(top) + ", bottom " +
-                                       std::to_string(bottom) + ")");
+                                       " does not stand on its button's middle line (capitals' top " +
+                                       std::to_string(top) + ", baseline " + std::to_string(bottom) +
+                                       " from the bottom)");
                 continue;
             }
             if (dynamic_cast<const ButtonWidget*>(line.widget) || InsideAButton(ink)) continue;
@@ -548,6 +568,47 @@ protected:
                 findings.push_back(where + ": \"" + text + "\" of " + line.owner + " stands " + std::to_string(room) +
                                    " pixels from the button " + button->mName);
         }
+    }
+
+    static bool Shown(const Widget& widget)
+    {
+        const auto* button = dynamic_cast<const ButtonWidget*>(&widget);
+        return widget.mVisible && widget.mShowable && !(button && button->mHidden) && widget.mWidth > 0 &&
+               widget.mHeight > 0;
+    }
+
+    // A dialog's paper ends under what it holds: below its lowest control (a text's lowest ink, a button,
+    // a list, a picture) no more than a line of its body's letters stays empty.
+    void CheckFoot(NDialog& dialog, const std::vector<uint32_t>& with, const std::vector<uint32_t>& without,
+                   const std::string& where)
+    {
+        int32_t lowest = mPaper.y;
+        std::string last = "nothing";
+        const auto reach = [&](int32_t bottom, const std::string& name) {
+            if (bottom <= lowest) return;
+            lowest = bottom;
+            last = name;
+        };
+        for (const NControlPtr& control : dialog.controlList) {
+            auto* widget = dynamic_cast<Widget*>(control.get());
+            if (!widget || !Shown(*widget)) continue;
+            if (dynamic_cast<NColumnPanel*>(widget)) {
+                for (Widget* child : widget->mChildren)
+                    if (Shown(*child)) reach(child->GetAbsPos().y + child->mHeight, child->mName);
+            } else if (dynamic_cast<NText*>(widget)) {
+                const TRect<int32_t> ink =
+                    InkBounds(with, without, TRect<int32_t>(widget->mX, widget->mY, widget->mWidth, widget->mHeight));
+                if (ink.width > 0) reach(ink.y + ink.height, widget->mName);
+            } else {
+                reach(widget->mY + widget->mHeight, widget->mName);
+            }
+        }
+        const int32_t line = mBodyFont ? mBodyFont->GetLineSpacing() : 0;
+        const int32_t band = mPaper.y + mPaper.height - lowest;
+        if (band > line)
+            findings.push_back(where + ": the dialog leaves " + std::to_string(band) +
+                               " empty pixels under its last control " + last + " (a line is " + std::to_string(line) +
+                               ")");
     }
 
     // Where the ink of the last Check's lines of that text lies (all of them together); empty for none.
@@ -662,6 +723,11 @@ protected:
     std::vector<uint32_t> mLastWith, mLastWithout;
     // The paper of the dialog being checked (its box less its picture's frame); empty for none.
     TRect<int32_t> mPaper;
+    // The dialog being checked, and whether it is drawn on the dialogs' paper.
+    NDialog* mDialog = nullptr;
+    bool mPaperDialog = false;
+    // The dialogs' body font: its line is the most a dialog leaves empty under its last control.
+    SexyFont* mBodyFont = nullptr;
     // The buttons of the dialog being checked.
     std::vector<ButtonWidget*> mButtons;
     std::unique_ptr<KWindow> mWindow;
@@ -875,6 +941,37 @@ protected:
         for (Widget* child : mHud->mChildren) child->mVisible = child == widget;
         if (auto* bubble = dynamic_cast<TextBubble*>(widget)) bubble->StepFade(5000);
         Check(scene, false);
+        if (auto* tips = dynamic_cast<TipsWidget*>(widget)) CheckClearOfFrame(*tips, scene);
+    }
+
+    // A tip's lines keep clear of its box's frame on every side: its last line sat on the bottom frame.
+    void CheckClearOfFrame(TipsWidget& tips, const std::string& scene)
+    {
+        const TPoint<int32_t> at = tips.GetAbsPos();
+        const TRect<int32_t> box(at.x + int32_t(tips.tooltip.x), at.y + int32_t(tips.tooltip.y), tips.tooltip.boxWidth,
+                                 tips.tooltip.boxHeight);
+        TRect<int32_t> all;
+        for (const LineRecorder::Line& line : mLastLines) {
+            if (line.widget != &tips) continue;
+            const TRect<int32_t> ink = InkBounds(mLastWith, mLastWithout, line.rect);
+            if (ink.width <= 0) continue;
+            if (all.width <= 0) {
+                all = ink;
+                continue;
+            }
+            const int32_t x1 = std::max(all.x + all.width, ink.x + ink.width);
+            const int32_t y1 = std::max(all.y + all.height, ink.y + ink.height);
+            all.x = std::min(all.x, ink.x), all.y = std::min(all.y, ink.y);
+            all.width = x1 - all.x, all.height = y1 - all.y;
+        }
+        if (all.width <= 0) return;
+        const int32_t left = all.x - box.x, top = all.y - box.y;
+        const int32_t right = box.x + box.width - all.x - all.width;
+        const int32_t bottom = box.y + box.height - all.y - all.height;
+        char margins[96];
+        std::snprintf(margins, sizeof margins, " (left %d, top %d, right %d, bottom %d)", left, top, right, bottom);
+        if (std::min(std::min(left, right), std::min(top, bottom)) < kRowMargin)
+            findings.push_back(scene + " (" + Language() + "): the tip's text touches its frame" + margins);
     }
 
     std::unique_ptr<MainWidget> mHud;
@@ -901,6 +998,8 @@ TEST_P(DialogLegibility, EveryDialogOfTheFamilyInEveryState)
                          ? TRect<int32_t>(dialog.mX + frame, dialog.mY + frame, dialog.mWidth - 2 * frame,
                                           dialog.mHeight - 2 * frame)
                          : TRect<int32_t>();
+            mDialog = &dialog;
+            mPaperDialog = mPaper.width > 0;
             std::vector<ButtonWidget*> buttons;
             CollectButtons(&dialog, buttons);
             mButtons = buttons;
@@ -1047,6 +1146,8 @@ TEST_P(DialogLegibility, EveryDialogOfTheFamilyInEveryState)
             CheckEveryText(dialog, entry.first);
             mManager->RemoveWidget(&dialog);
             mPaper = TRect<int32_t>();
+            mDialog = nullptr;
+            mPaperDialog = false;
             mButtons.clear();
         }
     }
@@ -1183,6 +1284,58 @@ TEST_P(PanelLegibility, TheCloudsAndTheHelpBubble)
             << ") says nothing of how it closes: " << WStringToString(drawn);
     }
     ExpectLegible(20);
+}
+
+// The map's popup menu's rows in each look (open, under the mouse, refused, grey), with the lines its
+// buildings' scripts write on them, drawn as the menu's rows draw them: the action in white, and under it
+// the price; on a refused row what the stock lacks in the red of the tips.
+class PopupRowsSample : public Widget {
+public:
+    PopupRowsSample(std::vector<std::u16string> lines, std::vector<std::u16string> refused)
+        : mLines(std::move(lines)), mRefused(std::move(refused))
+    {
+        Resize(100, 100, 440, 4 * kStep);
+    }
+    void Draw(Graphics* g) override
+    {
+        const char* looks[] = {"IMG_I_POPUP_NORMAL_BG", "IMG_I_POPUP_OVER_BG", "IMG_I_POPUP_BLOCKED_BG",
+                               "IMG_I_POPUP_GRAY_BG"};
+        SexyFont* font = GetGlobalFont("FONT_16");
+        for (int32_t row = 0; row < 4; ++row) {
+            const int32_t y = row * kStep;
+            g->DrawImageCel(GetGlobalImage(looks[row], false), TRect<int32_t>(0, y, mWidth, PopupListItem::kHeight), 0,
+                            0);
+            g->SetColorCodes(true);
+            g->SetFont(font);
+            const std::vector<std::u16string>& lines = row == 2 ? mRefused : mLines;
+            for (size_t line = 0; line < lines.size(); ++line) {
+                g->SetColor(Color(255, 255, 255, 255));
+                g->WriteString(lines[line], PopupListItem::kTextLeft, y + 6 + int32_t(line) * font->GetHeight(), -1, -1,
+                               true, 0, -1, -1);
+            }
+            g->SetColorCodes(false);
+        }
+    }
+
+private:
+    static constexpr int32_t kStep = PopupListItem::kHeight + 8;
+    std::vector<std::u16string> mLines, mRefused;
+};
+
+TEST_P(PanelLegibility, ThePopupMenusRowsInEveryLook)
+{
+    for (Widget* child : mHud->mChildren) child->mVisible = false;
+    const std::vector<std::u16string> open = {Text("UI_REPAIR"), Text("NEED") + Text("WOOD") + u"20"};
+    const std::vector<std::vector<std::u16string>> refused = {
+        {Text("UI_REPAIR"), Text("NEED") + Text("COLOR_RED") + Text("WOOD") + u"20" + Text("COLOR_PLAIN")},
+        {Text("UI_REPAIR"), Text("COLOR_RED") + Text("NEED") + Text("WOOD") + u"30" + Text("STONES") + u"10"}};
+    for (size_t at = 0; at < refused.size(); ++at) {
+        PopupRowsSample sample(open, refused[at]);
+        mManager->AddWidget(&sample);
+        Check("the popup menu's rows " + std::to_string(at + 1), false);
+        mManager->RemoveWidget(&sample);
+    }
+    ExpectLegible(10);
 }
 
 TEST_P(PanelLegibility, TheTipBoxes)

@@ -857,6 +857,14 @@ protected:
                  {"COMICS_INTRO_1", "COMICS_INTRO_2", "COMICS_OUTRO_1", "COMICS_OUTRO_2", "COMICS_OUTRO_3"})
                 pages.push_back(Unescaped(Text(page)));
             each("comics_text", pages, "page");
+        } else if (id == "PlayersDlg") {
+            // Each reason the line under the buttons gives.
+            std::vector<std::u16string> notes;
+            for (const char* note : {"UI_PLAYER_NOT_ADDED", "UI_PLAYER_NONE_YET", "UI_PLAYER_NEEDED",
+                                     "UI_PLAYER_CHOOSE", "UI_PLAYER_EXISTS", "UI_PLAYER_LIST_NOT_KEPT",
+                                     "UI_PLAYER_NAME_EMPTY", "UI_PLAYER_NAME_RULE", "UI_PLAYER_NO_ROOM"})
+                notes.push_back(Text(note));
+            each("note", notes, "note");
         } else if (id == "LevelCompleteDlg") {
             each("stats",
                  {Text("UI_ALL_TASKS_DONE") + u"\n" + Text("UI_BUILT") + u" 2   " + Text("UI_REPAIRED") + u" 1\n" +
@@ -968,10 +976,38 @@ protected:
         const int32_t left = all.x - box.x, top = all.y - box.y;
         const int32_t right = box.x + box.width - all.x - all.width;
         const int32_t bottom = box.y + box.height - all.y - all.height;
-        char margins[96];
-        std::snprintf(margins, sizeof margins, " (left %d, top %d, right %d, bottom %d)", left, top, right, bottom);
-        if (std::min(std::min(left, right), std::min(top, bottom)) < kRowMargin)
+        // The frame as drawn: the box's picture is stretched to the box, so a tall tip has a thick frame,
+        // measured inward from each edge of the box in the middle of that edge.
+        const int32_t frameTop = FrameDepth(box, 0, 1), frameBottom = FrameDepth(box, 0, -1);
+        const int32_t frameLeft = FrameDepth(box, 1, 0), frameRight = FrameDepth(box, -1, 0);
+        char margins[160];
+        std::snprintf(margins, sizeof margins, " (left %d, top %d, right %d, bottom %d; frame %d %d %d %d)", left, top,
+                      right, bottom, frameLeft, frameTop, frameRight, frameBottom);
+        if (std::min(std::min(left, right), std::min(top, bottom)) < kRowMargin ||
+            std::min(std::min(left - frameLeft, right - frameRight), std::min(top - frameTop, bottom - frameBottom)) <
+                kPaperMargin)
             findings.push_back(scene + " (" + Language() + "): the tip's text touches its frame" + margins);
+    }
+
+    // How deep the frame of the box lies at the middle of one of its edges, in the last frame drawn without
+    // texts: from that edge inward (dx, dy), past the last pixel of the rim, whose light colour stands far
+    // from the box's dark face (the face's own shading, a lighter band under the top, is no rim).
+    int32_t FrameDepth(const TRect<int32_t>& box, int32_t dx, int32_t dy) const
+    {
+        const auto at = [&](int32_t x, int32_t y) {
+            return RgbOf(
+                mLastWithout[size_t(std::clamp(y, 0, kHeight - 1)) * kWidth + size_t(std::clamp(x, 0, kWidth - 1))]);
+        };
+        const Rgb face = at(box.x + box.width / 2, box.y + box.height / 2);
+        int32_t x = dx > 0 ? box.x : dx < 0 ? box.x + box.width - 1 : box.x + box.width / 2;
+        int32_t y = dy > 0 ? box.y : dy < 0 ? box.y + box.height - 1 : box.y + box.height / 2;
+        int32_t depth = 0;
+        for (int32_t step = 0; step < std::min(box.width, box.height) / 3; ++step, x += dx, y += dy) {
+            const Rgb here = at(x, y);
+            if (std::abs(here.r - face.r) + std::abs(here.g - face.g) + std::abs(here.b - face.b) > 150)
+                depth = step + 1;
+        }
+        return depth;
     }
 
     std::unique_ptr<MainWidget> mHud;
@@ -1394,6 +1430,25 @@ TEST_P(PanelLegibility, TheTipBoxes)
     for (const auto& tip : tips) {
         hud.ShowTips(150, tip.second, true, Unescaped(Text(tip.first)));
         ShowAlone(hud.GetTips(), std::string("the tip ") + tip.first);
+    }
+    // The counters' tips as the interface script joins them: what the counter holds, then what it is for.
+    const struct {
+        const char* what;
+        const char* counter;
+        const char* more;
+        int32_t x, y;
+    } counters[] = {{"TIP_RES_FOOD", "TIP_RES_COUNTER", nullptr, 8, 46},
+                    {"TIP_RES_BOARDS", "TIP_RES_COUNTER", nullptr, 140, 46},
+                    {"TIP_RES_BRICKS", "TIP_RES_COUNTER", nullptr, 272, 46},
+                    {"TIP_RES_SILVER", "TIP_RES_COUNTER", "TIP_RES_SILVER_NOT_GOLD", 404, 46},
+                    {"TIP_RES_WOOD", "TIP_RES_RAW_COUNTER", nullptr, 898, 384},
+                    {"TIP_RES_STONES", "TIP_RES_RAW_COUNTER", nullptr, 898, 450},
+                    {"TIP_RES_ORE", "TIP_RES_RAW_COUNTER", nullptr, 898, 516}};
+    for (const auto& counter : counters) {
+        std::u16string text = Text(counter.what) + u"\n" + Text(counter.counter);
+        if (counter.more) text += u"\n" + Text(counter.more);
+        hud.ShowTips(counter.x, counter.y, true, Unescaped(text));
+        ShowAlone(hud.GetTips(), std::string("the counter's tip ") + counter.what);
     }
     hud.ShowTips(72, 674, true, Text("TIP_FOREMAN") + u"\n" + Text("TIP_FOREMAN_NIGHT"));
     ShowAlone(hud.GetTips(), "the foreman's tip at night");

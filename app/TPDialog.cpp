@@ -212,6 +212,8 @@ void TPDialog::Update()
     mEffects.UpdateEffects(10);
     const yasper::ptr<NVmItem> script = GetScriptItemPtr(*this);
     if (script.IsValid()) script->Call("on_update", "i>", 10);
+    // What the script changed is fitted before the frame is drawn.
+    if (mVisible) FitToContents();
 }
 
 void TPDialog::Draw(Graphics* g)

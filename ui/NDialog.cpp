@@ -2,13 +2,18 @@
 
 #include "engine/EngineLog.h"
 #include "engine/KKeyIndex.h"
+#include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/IWidgetsHost.h"
 #include "framework/widgets/ImageManager.h"
 #include "framework/widgets/WidgetManager.h"
+#include "ui/NColumnPanel.h"
 #include "ui/NList.h"
 #include "ui/NSlider.h"
+#include "ui/NText.h"
 #include "ui/XmlDialogManager.h"
+
+#include <algorithm>
 
 namespace Sexy {
 
@@ -17,6 +22,31 @@ namespace {
 Widget* DialogWidgetOf(const NControlPtr& control)
 {
     return control ? dynamic_cast<Widget*>(control.get()) : nullptr;
+}
+
+bool Shown(const Widget& widget)
+{
+    const auto* button = dynamic_cast<const ButtonWidget*>(&widget);
+    return widget.mVisible && widget.mShowable && !(button && button->mHidden);
+}
+
+// The height of what a fitted control holds: a text's lines, a list's rows; none when it shows nothing.
+int32_t HeldHeight(Widget& widget)
+{
+    if (!Shown(widget)) return 0;
+    if (auto* text = dynamic_cast<NText*>(&widget)) return text->text.empty() ? 0 : text->TextHeight();
+    if (auto* list = dynamic_cast<NList*>(&widget)) return list->GetOptimalHeight();
+    return widget.mHeight;
+}
+
+// How far down the dialog what the widget shows reaches (a panel's: its shown children's); 0 for nothing.
+int32_t ShownBottom(const Widget& widget, const Widget& dialog, bool children)
+{
+    if (!Shown(widget) || widget.mWidth <= 0 || widget.mHeight <= 0) return 0;
+    if (!children) return widget.mY - dialog.mY + widget.mHeight;
+    int32_t bottom = 0;
+    for (const Widget* child : widget.mChildren) bottom = std::max(bottom, ShownBottom(*child, dialog, false));
+    return bottom;
 }
 
 }  // namespace
@@ -81,7 +111,58 @@ bool NDialog::LoadFromXml()
     const TRect<int32_t> rect = style->GetRect(nullptr, mBackgroundImage);
     Resize(rect.x, rect.y, rect.width, rect.height);
     CreateControls();
+    PrepareFit();
     return true;
+}
+
+void NDialog::PrepareFit()
+{
+    mFitPlaces.clear();
+    const XmlStyle& style = *description->GetStyle();
+    mFitBottom = style.GetAttributeInt("fit_bottom", -1);
+    mFitCentred = style.GetRectAttributeString("y") == "center_screen";
+    for (const NControlPtr& control : controlList) {
+        Widget* widget = DialogWidgetOf(control);
+        if (!widget) continue;
+        FitPlace place;
+        place.widget = widget;
+        const yasper::ptr<XmlControl> own = control->GetXmlControl();
+        place.fitted = own && own->GetStyle()->GetAttributeBool("fit", false);
+        place.designHeight = widget->mHeight;
+        mFitPlaces.push_back(place);
+    }
+}
+
+void NDialog::FitToContents()
+{
+    for (FitPlace& place : mFitPlaces) {
+        if (!place.fitted) continue;
+        Widget& widget = *place.widget;
+        const int32_t height = std::min(HeldHeight(widget), place.designHeight);
+        if (height != widget.mHeight) widget.Resize(widget.mX, widget.mY, widget.mWidth, height);
+        place.givenUp = place.designHeight - height;
+    }
+    // A control moves up by what the fitted controls above it gave up; where each stands is worked from
+    // where it would stand unfitted, so a control a script moved keeps that move.
+    for (FitPlace& place : mFitPlaces) {
+        const int32_t top = place.widget->mY + place.shift;
+        int32_t shift = 0;
+        for (const FitPlace& above : mFitPlaces)
+            if (above.fitted && &above != &place && above.widget->mY + above.shift + above.designHeight <= top)
+                shift += above.givenUp;
+        if (shift == place.shift) continue;
+        Widget& widget = *place.widget;
+        widget.Resize(widget.mX, widget.mY + place.shift - shift, widget.mWidth, widget.mHeight);
+        place.shift = shift;
+    }
+    if (mFitBottom < 0) return;
+    int32_t lowest = 0;
+    for (const FitPlace& place : mFitPlaces)
+        lowest = std::max(lowest, ShownBottom(*place.widget, *this, dynamic_cast<NColumnPanel*>(place.widget)));
+    const int32_t height = lowest + mFitBottom;
+    if (lowest <= 0 || height == mHeight) return;
+    const int32_t y = mFitCentred ? (GetWidgetsHost()->GetAppHeight() - height) / 2 : mY;
+    Resize(mX, y, mWidth, height);
 }
 
 void NDialog::CreateControls()
@@ -160,7 +241,13 @@ void NDialog::Update()
 
 void NDialog::Draw(Graphics* g)
 {
-    if (mVisible) IDialog::Draw(g);
+    if (!mVisible) return;
+    // The drawing context stands where the dialog stood before the fit (the manager placed it so).
+    const int32_t x = mX, y = mY;
+    FitToContents();
+    g->Translate(mX - x, mY - y);
+    IDialog::Draw(g);
+    g->Translate(x - mX, y - mY);
 }
 
 void NDialog::SetVisible(bool visible)

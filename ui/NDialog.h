@@ -4,10 +4,17 @@
 // manager in screen coordinates, added and removed with the dialog, moved, shown and hidden with it.
 // Keys and mouse releases become named commands through OnCommand, which a deriving dialog receives.
 //
+// A box fits what it holds. A control described with fit="1" (a text, a list) is as high as what it holds
+// (a text's lines, a list's rows), never higher than its description makes it, and the controls under it
+// move up by what it gives up; a dialog described with fit_bottom="N" keeps N pixels under its lowest shown
+// control and is as high as that makes it (one centred on the screen stays centred). The fit is made
+// before each draw, so a text, row or control that a script changes or hides leaves no empty band.
+//
 // BlackWidget is the translucent full-screen layer that the buildings menu puts behind itself. The widget
 // manager may delete it before its dialog (at the program's end it deletes every widget it holds, the layer
 // first as it stands behind): it then tells its dialog, which no longer has one.
 #include <string>
+#include <vector>
 
 #include "framework/widgets/Widget.h"
 #include "ui/IDialog.h"
@@ -76,10 +83,29 @@ public:
     // Read by the manager that opens dialogs when it adds this one: added hidden when set.
     bool hiddenAtStart = false;
 
+    // Fits the fitted controls and the dialog to what they hold now (see above); the script dialog's update
+    // does it before the frame is drawn, and Draw does it first for a dialog drawn without an update.
+    void FitToContents();
+
 private:
+    // A control's place in the fit: how far up the fit has moved it, and, for a fitted control, the height
+    // its description gives it.
+    struct FitPlace {
+        Widget* widget = nullptr;
+        int32_t shift = 0;
+        bool fitted = false;
+        int32_t designHeight = 0;
+        int32_t givenUp = 0;
+    };
+    void PrepareFit();
     // Each list that names its scroll bar gets that slider.
     void LinkScrollBars();
     bool IsBuildingsMenu() const { return dialogName == "BuildingsMenu"; }
+
+    std::vector<FitPlace> mFitPlaces;
+    // The room kept under the lowest shown control; below 0 the dialog keeps its description's height.
+    int32_t mFitBottom = -1;
+    bool mFitCentred = false;
 };
 
 }  // namespace Sexy

@@ -189,12 +189,13 @@ void ButtonWidget::Draw(Graphics* g)
             x = (mWidth - width) / 2;
         else if (mLabelJustification == 1)
             x = mWidth - width;
-        // The label's ink, not its line, stands in the middle of the button: a line's cell keeps room for
-        // accents above and descenders below that a label mostly lacks, so a centred cell left the glyphs
-        // low, their feet near the rim.
-        int32_t inkTop = 0, inkBottom = 0;
-        if (mFont->InkRows(mLabel, inkTop, inkBottom))
-            y = (mHeight - (inkBottom - inkTop) + 1) / 2 - inkTop;
+        // A capital's ink, from its top to the baseline, stands in the middle of the button, and so every
+        // label of the font stands on one baseline whatever its letters: a line's cell keeps room for
+        // accents and descenders that a label mostly lacks (a centred cell left the glyphs low), and a
+        // label's own ink put one with a descender («Да») higher than its neighbours.
+        int32_t capTop = 0, baseline = 0;
+        if (mFont->InkRows(u"H", capTop, baseline))
+            y = (mHeight - (baseline - capTop) + 1) / 2 - capTop;
         else
             y = mHeight / 2 - mFont->GetHeight() / 2;
     }

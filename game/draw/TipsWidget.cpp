@@ -14,6 +14,7 @@ TipsWidget::TipsWidget(const std::string& name)
     tooltip.font = GetGlobalFont("FONT_14");
     tooltip.verticalPadding = 12;
     tooltip.horizontalPadding = 20;
+    tooltip.backgroundRim = kPictureRim;
     // The text stands centred in the box: no offset from there.
     tooltip.textOffsetY = 0;
     tooltip.textOffsetX = 0;

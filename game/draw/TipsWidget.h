@@ -13,6 +13,8 @@ class TipsWidget : public Widget {
 public:
     // The widest line of a tip's text; a longer text wraps at words.
     static constexpr int32_t kWrapWidth = 480;
+    // Rows of the tip pictures' rim at their top and bottom, the light line and the shade inside it.
+    static constexpr int32_t kPictureRim = 5;
 
     explicit TipsWidget(const std::string& name);
     ~TipsWidget() override;

@@ -4,6 +4,7 @@
 #include "framework/widgets/SexyImage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Sexy {
 
@@ -71,6 +72,16 @@ void Tooltip::SetText(const std::u16string& newText)
             textHeight = WrappedHeight(textWidth + 100);
             boxWidth = textWidth + 2 * horizontalPadding;
             boxHeight = WrappedHeight(boxWidth + 100) + 2 * verticalPadding;
+        }
+        const int32_t pictureHeight = background ? background->GetCelHeight() : 0;
+        if (backgroundRim > 0 && pictureHeight > 2 * backgroundRim) {
+            // The padding p that leaves the text p - rim * box / picture clear of the stretched rim, as
+            // much as the plain padding leaves it of the picture's own rim.
+            const double rimShare = double(backgroundRim) / double(pictureHeight);
+            const double padding =
+                (double(verticalPadding - backgroundRim) + rimShare * double(textHeight)) / (1.0 - 2.0 * rimShare);
+            if (padding > double(verticalPadding))
+                boxHeight = std::max(boxHeight, textHeight + 2 * int32_t(std::ceil(padding)));
         }
     } else {
         textWidth = textHeight = boxWidth = boxHeight = 0;

@@ -55,6 +55,10 @@ public:
     // The least room the text leaves to the face's left and right sides (a bubble's rim): the text-box
     // check holds the text to the face less this much on both sides.
     int32_t sideMargin = 0;
+    // Rows of the background picture's own rim at its top and bottom (0: none). The picture is stretched
+    // over the box, its rim with it: a box taller than its picture grows so that its text keeps as clear of
+    // the stretched rim as it would of the picture's own (the last line of a long tip sat on its frame).
+    int32_t backgroundRim = 0;
     // Below 1: no limit.
     int32_t minWidth = -1;
     int32_t maxWidth = -1;

@@ -300,6 +300,11 @@ void MainWidget::ShowPopupMenuRows(const yasper::ptr<CoreItem>& item, TPoint<flo
     const TRect<int32_t> itemRect(static_cast<int32_t>(pictures.x), static_cast<int32_t>(pictures.y),
                                   static_cast<int32_t>(pictures.width), static_cast<int32_t>(pictures.height));
     if (itemShown) covers.push_back(itemRect);
+    // Nor over a cloud that speaks: the headquarters' menu stood over the foreman's cloud above it and hid
+    // its words.
+    for (const CloudWidget* cloud : {mTutorialCloud, mTopCloud, mChestCloud})
+        if (cloud->IsShown() && cloud->mWidth > 0 && cloud->mHeight > 0)
+            covers.push_back(TRect<int32_t>(cloud->mX, cloud->mY, cloud->mWidth, cloud->mHeight));
     const TRect<int32_t> placed = PlaceClearOf(menu, covers, TRect<int32_t>(0, 0, mWidth, mHeight), 2);
     if (placed != menu) mPopupMenu->Move(placed.x, placed.y);
     // The played runs read from it that the menu left its item in sight.

@@ -1,4 +1,5 @@
 #include "engine/EngineLog.h"
+#include "framework/widgets/NumberText.h"
 #include "game/items/CoreItem.h"
 #include "game/items/NVariant.h"
 #include "game/items/Unit.h"
@@ -9,6 +10,7 @@
 #include "game/level/LevelBoard.h"
 #include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
+#include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
 #include "game/profile/UserLevelInfo.h"
@@ -36,11 +38,19 @@ void LevelBoard::StartLevel(bool showStartDialog)
             if (entry.second.IsValid() && entry.second != currentMap) PrepareSurfaces(*entry.second);
     }
     PrepareSurfaces(*currentMap);
-    // A new level opens centred on its general, as entering a location does (a restored one keeps the view
-    // it was saved with); once the panels are up, the view goes on past the map's edge as far as brings
-    // what lies there clear of them.
-    if (!allLocationsPrepared && currentMap->general.IsValid() && camera.IsValid())
-        camera->SetTo(currentMap->general->x, currentMap->general->y);
+    // A new level opens centred on the cell its settings name as "start_view" ("column;row", as an item's
+    // place), so that it can open on its first task as well as its general; without one, on its general,
+    // as entering a location does. A restored one keeps the view it was saved with. Once the panels are
+    // up, the view goes on past the map's edge as far as brings what lies there clear of them.
+    if (!allLocationsPrepared && camera.IsValid()) {
+        TPoint<int32_t> start;
+        const MapCell* cell = nullptr;
+        if (ParsePoint(currentMap->GetSetting("start_view"), start)) cell = currentMap->GetCell(start.y, start.x);
+        if (cell)
+            camera->SetTo(cell->x, cell->y);
+        else if (currentMap->general.IsValid())
+            camera->SetTo(currentMap->general->x, currentMap->general->y);
+    }
     levelStarted = true;
     if (app) app->AllowSingleDialogs(true);
     ILevelHud* hud = app ? app->GetHud() : nullptr;

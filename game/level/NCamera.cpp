@@ -81,6 +81,7 @@ void NCamera::SetWorldSize(float width, float height)
 {
     if (!Finite(width, height)) return;
     worldSize = TPoint<float>(width, height);
+    FollowPlacedView();
 }
 
 void NCamera::ExtendScrollMargins(float left, float top, float right, float bottom)
@@ -96,6 +97,11 @@ void NCamera::ExtendScrollMargins(float left, float top, float right, float bott
     if (grown)
         EngineDebugLog("Camera margins: %.0f %.0f %.0f %.0f", double(scrollMargins[0]), double(scrollMargins[1]),
                        double(scrollMargins[2]), double(scrollMargins[3]));
+    FollowPlacedView();
+}
+
+void NCamera::FollowPlacedView()
+{
     if (!placedByMove || locked || position != placed) return;
     const TPoint<float> reach = WithinReach(target);
     const TPoint<float> to(std::trunc(reach.x), std::trunc(reach.y));
@@ -298,18 +304,17 @@ void NCamera::Serialize(SerializeContainer* container)
     container->SerializePointF(&position);
     // A damaged save cannot put the view at an unreachable place.
     if (container->IsReading() && !Finite(position.x, position.y)) position = TPoint<float>();
-    // A view saved scrolled past an edge of the world stays where it was (the far edges are known once
-    // the world has its size).
     if (!container->IsReading()) return;
+    // The saved view is where the view goes back to as a move of the game's would: within the world and
+    // the level's own margins, following them as they grow once the world has its size and the panels
+    // are up. So a view saved scrolled past an edge comes back there, and a damaged save's view far off
+    // the map comes back to the map, its margins staying the level's (it never shows a screen without map).
+    StopMove();
+    target.x = std::trunc(std::min(std::max(position.x, -kUnsizedWorldReach), kUnsizedWorldReach));
+    target.y = std::trunc(std::min(std::max(position.y, -kUnsizedWorldReach), kUnsizedWorldReach));
     const bool sized = worldSize.x > 0.0f && worldSize.y > 0.0f;
-    // Up to a screen past an edge, as far as any panel's margin reaches: a damaged save's view far off the
-    // map comes back to it, and the margins it asks for stay that small.
-    const float farX = sized ? worldSize.x : kUnsizedWorldReach;
-    const float farY = sized ? worldSize.y : kUnsizedWorldReach;
-    position.x = std::min(std::max(position.x, -kScreenWidth), farX);
-    position.y = std::min(std::max(position.y, -kScreenHeight), farY);
-    ExtendScrollMargins(-position.x, -position.y, sized ? position.x - (worldSize.x - kScreenWidth) : 0.0f,
-                        sized ? position.y - (worldSize.y - kScreenHeight) : 0.0f);
+    position = sized ? WithinReach(target) : target;
+    NotePlaced();
 }
 
 void NCamera::OnTweenStep(tween::TweenerParam&)

@@ -17,7 +17,8 @@
 // from under it. Margins only grow. A scroll that starts inside the world stops at its edge as it always
 // did; a scroll started at (or past) the edge goes on into the margin. Moves the game makes (MoveTo, SetTo)
 // centre their point as far as the world and its margins allow; one that a margin not yet known held at an
-// edge goes on when the margin grows, as long as the view still stands where the move left it.
+// edge goes on when the margin grows, as long as the view still stands where the move left it. A saved
+// view read back is such a move: it never takes the view further past an edge than the level's margins.
 
 #include "core/AvArray.h"
 #include "core/TPoint.h"
@@ -78,7 +79,7 @@ public:
     void SetWorldSize(float width, float height) override;
     void Reset() override;
     TRect<int> GetVisibleCells() const override;
-    // The position as a point of two floats.
+    // The position as a point of two floats; a view read back goes there as a move of the game's does.
     void Serialize(SerializeContainer* container) override;
 
     // IMsgListener.
@@ -108,6 +109,9 @@ private:
     TPoint<float> WithinReach(TPoint<float> point) const;
     // The game's move has put the view at `placed` on its way to `target`.
     void NotePlaced();
+    // A view still standing where the game's last move left it goes on toward the move's point as far as
+    // the world and its margins now allow.
+    void FollowPlacedView();
     void RoundPosition();
     // Removes the running move; the lock goes with it.
     void StopMove();

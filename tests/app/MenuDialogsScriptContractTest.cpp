@@ -564,6 +564,10 @@ class FakePlayers(PlayersDlg):
     def SetFocus(self, id):
         pass
 
+    # A blinking button is told after the line: "/BtnNew".
+    def ButtonStartBlink(self, id, count):
+        self.note = self.note + '/' + id
+
     def SetImage(self, id, spec):
         pass
 
@@ -661,21 +665,25 @@ def play(argument):
 // whose Select and Delete are grey: no player yet, or none chosen.
 TEST(ScriptContractTest, ThePlayersDialogSaysWhyAPressDidNothing)
 {
-    ExpectAnswers("players_contract", kPlayersChecker, "play",
-                  {
-                      // No player: Select and Cancel are grey, and the line says how to add one.
-                      {"|select,cancel", "UI_PLAYER_NONE_YET;select UI_PLAYER_NONE_YET ;cancel UI_PLAYER_NONE_YET ;"},
-                      {"|new:", "UI_PLAYER_NONE_YET;new: UI_PLAYER_NAME_EMPTY ;"},
-                      // Added: the line goes; the same name again is refused, the typed name kept.
-                      {"|new:ANN,new:ANN", "UI_PLAYER_NONE_YET;new:ANN - ;new:ANN UI_PLAYER_EXISTS ANN;"},
-                      // Players, none of them the current one and none chosen: Cancel is grey, and the line
-                      // says a player must be chosen; once one is, Select is the way on.
-                      {"ANN,BORIS|new:,choose:1", "UI_PLAYER_NEEDED;new: UI_PLAYER_NAME_EMPTY ;choose:1 - ;"},
-                      // The current player chosen: nothing to say; none chosen, the usual line.
-                      {"*ANN,BORIS|choose:1,choose:-1", "-;choose:1 - ;choose:-1 UI_PLAYER_CHOOSE ;"},
-                      // The current player deleted, the chosen row gone with it: a player must be chosen.
-                      {"*ANN,BORIS|choose:-1,delete", "-;choose:-1 UI_PLAYER_CHOOSE ;delete UI_PLAYER_NEEDED ;"},
-                  });
+    ExpectAnswers(
+        "players_contract", kPlayersChecker, "play",
+        {
+            // No player: Select and Cancel are grey, and the line says why and how to add one;
+            // Escape (Cancel's key) says it again and blinks New.
+            {"|select,cancel", "UI_PLAYER_NONE_YET;select UI_PLAYER_NONE_YET ;cancel UI_PLAYER_NONE_YET/BtnNew ;"},
+            // Players but no current one: Escape says one must be chosen, Select blinking.
+            {"ANN,BORIS|cancel", "UI_PLAYER_NEEDED;cancel UI_PLAYER_NEEDED/BtnSelect ;"},
+            {"|new:", "UI_PLAYER_NONE_YET;new: UI_PLAYER_NAME_EMPTY ;"},
+            // Added: the line goes; the same name again is refused, the typed name kept.
+            {"|new:ANN,new:ANN", "UI_PLAYER_NONE_YET;new:ANN - ;new:ANN UI_PLAYER_EXISTS ANN;"},
+            // Players, none of them the current one and none chosen: Cancel is grey, and the line
+            // says a player must be chosen; once one is, Select is the way on.
+            {"ANN,BORIS|new:,choose:1", "UI_PLAYER_NEEDED;new: UI_PLAYER_NAME_EMPTY ;choose:1 - ;"},
+            // The current player chosen: nothing to say; none chosen, the usual line.
+            {"*ANN,BORIS|choose:1,choose:-1", "-;choose:1 - ;choose:-1 UI_PLAYER_CHOOSE ;"},
+            // The current player deleted, the chosen row gone with it: a player must be chosen.
+            {"*ANN,BORIS|choose:-1,delete", "-;choose:-1 UI_PLAYER_CHOOSE ;delete UI_PLAYER_NEEDED ;"},
+        });
 }
 
 // What the line under the buttons said of the typed name goes once the name changes, and the usual line

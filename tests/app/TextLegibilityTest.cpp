@@ -44,6 +44,7 @@
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/FontManager.h"
 #include "framework/widgets/Graphics.h"
+#include "framework/widgets/ImageManager.h"
 #include "framework/widgets/MusicManager.h"
 #include "framework/widgets/SexyFont.h"
 #include "framework/widgets/SoundManager.h"
@@ -56,6 +57,7 @@
 #include "game/hud/GeneralBar.h"
 #include "game/hud/InventoryPanels.h"
 #include "game/hud/MainWidget.h"
+#include "game/hud/PopupMenu.h"
 #include "game/hud/ResPanels.h"
 #include "game/hud/TaskSlide.h"
 #include "game/hud/UnitPanels.h"
@@ -64,6 +66,7 @@
 #include "game/profile/LetterItem.h"
 #include "script/bridge/AmountText.h"
 #include "ui/NButton.h"
+#include "ui/NColumnPanel.h"
 #include "ui/NDialog.h"
 #include "ui/NEdit.h"
 #include "ui/NList.h"
@@ -90,8 +93,8 @@ constexpr int32_t kPaperMargin = 3;
 // spilt over the paper), and between a text and a button under or over it.
 constexpr int32_t kPaperSideMargin = 12;
 constexpr int32_t kButtonRoom = 12;
-// How far a button's label may stand off the middle of its button's height: its ink, the glyphs' real
-// height, has as much room above as below.
+// How far a button's label may stand off the middle of its button's height: a capital's ink, from its top
+// to the baseline, has as much room above as below.
 constexpr int32_t kLabelOffCentre = 1;
 constexpr int32_t kInkReach = 3;
 // The frame of a task card's picture (a rim of 1 pixel and the panel's border, 6 percent of its 120-pixel
@@ -241,6 +244,7 @@ protected:
         mManager = std::make_unique<WidgetManager>(mApp.get());
         mManager->SetArea(TRect<int32_t>(0, 0, kWidth, kHeight), TRect<int32_t>(0, 0, kWidth, kHeight));
         mFontColours = BitmapFontColours();
+        mBodyFont = GetGlobalFont("FONT_16");
         TemplatesReader::ReleaseInstance();
         mTemplates = TemplatesReader::CreateInstance();
         mTemplates->LoadFolder("campaign");
@@ -320,6 +324,8 @@ protected:
     {
         mRecorder.lines.clear();
         mRecorder.draw = true;
+        // As the game's update before a frame: the dialog fits what it now holds.
+        if (mDialog) mDialog->FitToContents();
         const std::vector<uint32_t> with = DrawScreen();
         const std::vector<LineRecorder::Line> lines = mRecorder.lines;
         mRecorder.draw = false;
@@ -329,7 +335,14 @@ protected:
         ASSERT_EQ(without.size(), with.size());
         const std::string where = scene + " (" + Language() + ")";
         Save(with, where);
+        // The dialog's paper as the draw left it: a dialog fits its height to what it holds as it draws.
+        if (mDialog && mPaperDialog) {
+            const int32_t frame = DialogFrame();
+            mPaper = TRect<int32_t>(mDialog->mX + frame, mDialog->mY + frame, mDialog->mWidth - 2 * frame,
+                                    mDialog->mHeight - 2 * frame);
+        }
         CheckInkPlaces(lines, with, without, where);
+        if (mDialog && mPaperDialog) CheckFoot(*mDialog, with, without, where);
         CheckLoneWords(lines, where);
         mLastLines = lines;
         mLastWith = with;
@@ -536,11 +549,18 @@ protected:
             if (line.widget == button) {
                 // A pressed button's label moves down with its picture.
                 if (line.text != button->mLabel || button->mLabelOffsetY != 0 || button->mIsDown) continue;
-                const int32_t top = ink.y - box.y, bottom = box.y + box.height - ink.y - ink.height;
+                // Every label stands on the baseline that puts a capital's ink, from its top to the baseline,
+                // in the middle of the button, whatever its own letters: a descender («Да») hangs below
+                // it as it would in a line of text, rather than lifting its label above its neighbours'.
+                int32_t capTop = 0, capBottom = 0;
+                if (!line.font || !line.font->InkRows(u"H", capTop, capBottom)) continue;
+                const int32_t top = line.rect.y + capTop - box.y;
+                const int32_t bottom = box.y + box.height - line.rect.y - capBottom;
                 if (std::abs(top - bottom) > kLabelOffCentre)
                     findings.push_back(where + ": the label \"" + text + "\" of " + line.owner +
-                                       " is not in the middle of its button (top " + std::to_string(top) + ", bottom " +
-                                       std::to_string(bottom) + ")");
+                                       " does not stand on its button's middle line (capitals' top " +
+                                       std::to_string(top) + ", baseline " + std::to_string(bottom) +
+                                       " from the bottom)");
                 continue;
             }
             if (dynamic_cast<const ButtonWidget*>(line.widget) || InsideAButton(ink)) continue;
@@ -551,6 +571,47 @@ protected:
                 findings.push_back(where + ": \"" + text + "\" of " + line.owner + " stands " + std::to_string(room) +
                                    " pixels from the button " + button->mName);
         }
+    }
+
+    static bool Shown(const Widget& widget)
+    {
+        const auto* button = dynamic_cast<const ButtonWidget*>(&widget);
+        return widget.mVisible && widget.mShowable && !(button && button->mHidden) && widget.mWidth > 0 &&
+               widget.mHeight > 0;
+    }
+
+    // A dialog's paper ends under what it holds: below its lowest control (a text's lowest ink, a button,
+    // a list, a picture) no more than a line of its body's letters stays empty.
+    void CheckFoot(NDialog& dialog, const std::vector<uint32_t>& with, const std::vector<uint32_t>& without,
+                   const std::string& where)
+    {
+        int32_t lowest = mPaper.y;
+        std::string last = "nothing";
+        const auto reach = [&](int32_t bottom, const std::string& name) {
+            if (bottom <= lowest) return;
+            lowest = bottom;
+            last = name;
+        };
+        for (const NControlPtr& control : dialog.controlList) {
+            auto* widget = dynamic_cast<Widget*>(control.get());
+            if (!widget || !Shown(*widget)) continue;
+            if (dynamic_cast<NColumnPanel*>(widget)) {
+                for (Widget* child : widget->mChildren)
+                    if (Shown(*child)) reach(child->GetAbsPos().y + child->mHeight, child->mName);
+            } else if (dynamic_cast<NText*>(widget)) {
+                const TRect<int32_t> ink =
+                    InkBounds(with, without, TRect<int32_t>(widget->mX, widget->mY, widget->mWidth, widget->mHeight));
+                if (ink.width > 0) reach(ink.y + ink.height, widget->mName);
+            } else {
+                reach(widget->mY + widget->mHeight, widget->mName);
+            }
+        }
+        const int32_t line = mBodyFont ? mBodyFont->GetLineSpacing() : 0;
+        const int32_t band = mPaper.y + mPaper.height - lowest;
+        if (band > line)
+            findings.push_back(where + ": the dialog leaves " + std::to_string(band) +
+                               " empty pixels under its last control " + last + " (a line is " + std::to_string(line) +
+                               ")");
     }
 
     // Where the ink of the last Check's lines of that text lies (all of them together); empty for none.
@@ -665,6 +726,11 @@ protected:
     std::vector<uint32_t> mLastWith, mLastWithout;
     // The paper of the dialog being checked (its box less its picture's frame); empty for none.
     TRect<int32_t> mPaper;
+    // The dialog being checked, and whether it is drawn on the dialogs' paper.
+    NDialog* mDialog = nullptr;
+    bool mPaperDialog = false;
+    // The dialogs' body font: its line is the most a dialog leaves empty under its last control.
+    SexyFont* mBodyFont = nullptr;
     // The buttons of the dialog being checked.
     std::vector<ButtonWidget*> mButtons;
     std::unique_ptr<KWindow> mWindow;
@@ -794,6 +860,14 @@ protected:
                  {"COMICS_INTRO_1", "COMICS_INTRO_2", "COMICS_OUTRO_1", "COMICS_OUTRO_2", "COMICS_OUTRO_3"})
                 pages.push_back(Unescaped(Text(page)));
             each("comics_text", pages, "page");
+        } else if (id == "PlayersDlg") {
+            // Each reason the line under the buttons gives.
+            std::vector<std::u16string> notes;
+            for (const char* note : {"UI_PLAYER_NOT_ADDED", "UI_PLAYER_NONE_YET", "UI_PLAYER_NEEDED",
+                                     "UI_PLAYER_CHOOSE", "UI_PLAYER_EXISTS", "UI_PLAYER_LIST_NOT_KEPT",
+                                     "UI_PLAYER_NAME_EMPTY", "UI_PLAYER_NAME_RULE", "UI_PLAYER_NO_ROOM"})
+                notes.push_back(Text(note));
+            each("note", notes, "note");
         } else if (id == "LevelCompleteDlg") {
             each("stats",
                  {Text("UI_ALL_TASKS_DONE") + u"\n" + Text("UI_BUILT") + u" 2   " + Text("UI_REPAIRED") + u" 1\n" +
@@ -878,6 +952,65 @@ protected:
         for (Widget* child : mHud->mChildren) child->mVisible = child == widget;
         if (auto* bubble = dynamic_cast<TextBubble*>(widget)) bubble->StepFade(5000);
         Check(scene, false);
+        if (auto* tips = dynamic_cast<TipsWidget*>(widget)) CheckClearOfFrame(*tips, scene);
+    }
+
+    // A tip's lines keep clear of its box's frame on every side: its last line sat on the bottom frame.
+    void CheckClearOfFrame(TipsWidget& tips, const std::string& scene)
+    {
+        const TPoint<int32_t> at = tips.GetAbsPos();
+        const TRect<int32_t> box(at.x + int32_t(tips.tooltip.x), at.y + int32_t(tips.tooltip.y), tips.tooltip.boxWidth,
+                                 tips.tooltip.boxHeight);
+        TRect<int32_t> all;
+        for (const LineRecorder::Line& line : mLastLines) {
+            if (line.widget != &tips) continue;
+            const TRect<int32_t> ink = InkBounds(mLastWith, mLastWithout, line.rect);
+            if (ink.width <= 0) continue;
+            if (all.width <= 0) {
+                all = ink;
+                continue;
+            }
+            const int32_t x1 = std::max(all.x + all.width, ink.x + ink.width);
+            const int32_t y1 = std::max(all.y + all.height, ink.y + ink.height);
+            all.x = std::min(all.x, ink.x), all.y = std::min(all.y, ink.y);
+            all.width = x1 - all.x, all.height = y1 - all.y;
+        }
+        if (all.width <= 0) return;
+        const int32_t left = all.x - box.x, top = all.y - box.y;
+        const int32_t right = box.x + box.width - all.x - all.width;
+        const int32_t bottom = box.y + box.height - all.y - all.height;
+        // The frame as drawn: the box's picture is stretched to the box, so a tall tip has a thick frame,
+        // measured inward from each edge of the box in the middle of that edge.
+        const int32_t frameTop = FrameDepth(box, 0, 1), frameBottom = FrameDepth(box, 0, -1);
+        const int32_t frameLeft = FrameDepth(box, 1, 0), frameRight = FrameDepth(box, -1, 0);
+        char margins[160];
+        std::snprintf(margins, sizeof margins, " (left %d, top %d, right %d, bottom %d; frame %d %d %d %d)", left, top,
+                      right, bottom, frameLeft, frameTop, frameRight, frameBottom);
+        if (std::min(std::min(left, right), std::min(top, bottom)) < kRowMargin ||
+            std::min(std::min(left - frameLeft, right - frameRight), std::min(top - frameTop, bottom - frameBottom)) <
+                kPaperMargin)
+            findings.push_back(scene + " (" + Language() + "): the tip's text touches its frame" + margins);
+    }
+
+    // How deep the frame of the box lies at the middle of one of its edges, in the last frame drawn without
+    // texts: from that edge inward (dx, dy), past the last pixel of the rim, whose light colour stands far
+    // from the box's dark face (the face's own shading, a lighter band under the top, is no rim).
+    int32_t FrameDepth(const TRect<int32_t>& box, int32_t dx, int32_t dy) const
+    {
+        const auto at = [&](int32_t x, int32_t y) {
+            return RgbOf(
+                mLastWithout[size_t(std::clamp(y, 0, kHeight - 1)) * kWidth + size_t(std::clamp(x, 0, kWidth - 1))]);
+        };
+        const Rgb face = at(box.x + box.width / 2, box.y + box.height / 2);
+        int32_t x = dx > 0 ? box.x : dx < 0 ? box.x + box.width - 1 : box.x + box.width / 2;
+        int32_t y = dy > 0 ? box.y : dy < 0 ? box.y + box.height - 1 : box.y + box.height / 2;
+        int32_t depth = 0;
+        for (int32_t step = 0; step < std::min(box.width, box.height) / 3; ++step, x += dx, y += dy) {
+            const Rgb here = at(x, y);
+            if (std::abs(here.r - face.r) + std::abs(here.g - face.g) + std::abs(here.b - face.b) > 150)
+                depth = step + 1;
+        }
+        return depth;
     }
 
     std::unique_ptr<MainWidget> mHud;
@@ -904,6 +1037,8 @@ TEST_P(DialogLegibility, EveryDialogOfTheFamilyInEveryState)
                          ? TRect<int32_t>(dialog.mX + frame, dialog.mY + frame, dialog.mWidth - 2 * frame,
                                           dialog.mHeight - 2 * frame)
                          : TRect<int32_t>();
+            mDialog = &dialog;
+            mPaperDialog = mPaper.width > 0;
             std::vector<ButtonWidget*> buttons;
             CollectButtons(&dialog, buttons);
             mButtons = buttons;
@@ -1050,6 +1185,8 @@ TEST_P(DialogLegibility, EveryDialogOfTheFamilyInEveryState)
             CheckEveryText(dialog, entry.first);
             mManager->RemoveWidget(&dialog);
             mPaper = TRect<int32_t>();
+            mDialog = nullptr;
+            mPaperDialog = false;
             mButtons.clear();
         }
     }
@@ -1188,6 +1325,58 @@ TEST_P(PanelLegibility, TheCloudsAndTheHelpBubble)
     ExpectLegible(20);
 }
 
+// The map's popup menu's rows in each look (open, under the mouse, refused, grey), with the lines its
+// buildings' scripts write on them, drawn as the menu's rows draw them: the action in white, and under it
+// the price; on a refused row what the stock lacks in the red of the tips.
+class PopupRowsSample : public Widget {
+public:
+    PopupRowsSample(std::vector<std::u16string> lines, std::vector<std::u16string> refused)
+        : mLines(std::move(lines)), mRefused(std::move(refused))
+    {
+        Resize(100, 100, 440, 4 * kStep);
+    }
+    void Draw(Graphics* g) override
+    {
+        const char* looks[] = {"IMG_I_POPUP_NORMAL_BG", "IMG_I_POPUP_OVER_BG", "IMG_I_POPUP_BLOCKED_BG",
+                               "IMG_I_POPUP_GRAY_BG"};
+        SexyFont* font = GetGlobalFont("FONT_16");
+        for (int32_t row = 0; row < 4; ++row) {
+            const int32_t y = row * kStep;
+            g->DrawImageCel(GetGlobalImage(looks[row], false), TRect<int32_t>(0, y, mWidth, PopupListItem::kHeight), 0,
+                            0);
+            g->SetColorCodes(true);
+            g->SetFont(font);
+            const std::vector<std::u16string>& lines = row == 2 ? mRefused : mLines;
+            for (size_t line = 0; line < lines.size(); ++line) {
+                g->SetColor(Color(255, 255, 255, 255));
+                g->WriteString(lines[line], PopupListItem::kTextLeft, y + 6 + int32_t(line) * font->GetHeight(), -1, -1,
+                               true, 0, -1, -1);
+            }
+            g->SetColorCodes(false);
+        }
+    }
+
+private:
+    static constexpr int32_t kStep = PopupListItem::kHeight + 8;
+    std::vector<std::u16string> mLines, mRefused;
+};
+
+TEST_P(PanelLegibility, ThePopupMenusRowsInEveryLook)
+{
+    for (Widget* child : mHud->mChildren) child->mVisible = false;
+    const std::vector<std::u16string> open = {Text("UI_REPAIR"), Text("NEED") + Text("WOOD") + u"20"};
+    const std::vector<std::vector<std::u16string>> refused = {
+        {Text("UI_REPAIR"), Text("NEED") + Text("COLOR_RED") + Text("WOOD") + u"20" + Text("COLOR_PLAIN")},
+        {Text("UI_REPAIR"), Text("COLOR_RED") + Text("NEED") + Text("WOOD") + u"30" + Text("STONES") + u"10"}};
+    for (size_t at = 0; at < refused.size(); ++at) {
+        PopupRowsSample sample(open, refused[at]);
+        mManager->AddWidget(&sample);
+        Check("the popup menu's rows " + std::to_string(at + 1), false);
+        mManager->RemoveWidget(&sample);
+    }
+    ExpectLegible(10);
+}
+
 TEST_P(PanelLegibility, TheTipBoxes)
 {
     MainWidget& hud = *mHud;
@@ -1244,6 +1433,25 @@ TEST_P(PanelLegibility, TheTipBoxes)
     for (const auto& tip : tips) {
         hud.ShowTips(150, tip.second, true, Unescaped(Text(tip.first)));
         ShowAlone(hud.GetTips(), std::string("the tip ") + tip.first);
+    }
+    // The counters' tips as the interface script joins them: what the counter holds, then what it is for.
+    const struct {
+        const char* what;
+        const char* counter;
+        const char* more;
+        int32_t x, y;
+    } counters[] = {{"TIP_RES_FOOD", "TIP_RES_COUNTER", nullptr, 8, 46},
+                    {"TIP_RES_BOARDS", "TIP_RES_COUNTER", nullptr, 140, 46},
+                    {"TIP_RES_BRICKS", "TIP_RES_COUNTER", nullptr, 272, 46},
+                    {"TIP_RES_SILVER", "TIP_RES_COUNTER", "TIP_RES_SILVER_NOT_GOLD", 404, 46},
+                    {"TIP_RES_WOOD", "TIP_RES_RAW_COUNTER", nullptr, 898, 384},
+                    {"TIP_RES_STONES", "TIP_RES_RAW_COUNTER", nullptr, 898, 450},
+                    {"TIP_RES_ORE", "TIP_RES_RAW_COUNTER", nullptr, 898, 516}};
+    for (const auto& counter : counters) {
+        std::u16string text = Text(counter.what) + u"\n" + Text(counter.counter);
+        if (counter.more) text += u"\n" + Text(counter.more);
+        hud.ShowTips(counter.x, counter.y, true, Unescaped(text));
+        ShowAlone(hud.GetTips(), std::string("the counter's tip ") + counter.what);
     }
     hud.ShowTips(72, 674, true, Text("TIP_FOREMAN") + u"\n" + Text("TIP_FOREMAN_NIGHT"));
     ShowAlone(hud.GetTips(), "the foreman's tip at night");

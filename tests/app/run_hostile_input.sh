@@ -200,16 +200,23 @@ saves_checks() {
     fail "profile_oversized_continued: the set-aside statistics were not said once"
   [ "$(wc -c < "$data/profile_TESTER.dat.damaged")" -gt 1048576 ] ||
     fail "profile_oversized_continued: the statistics were not kept as profile_TESTER.dat.damaged"
-  # The view saved far off the map came back within a screen of it (level 1_1's map is 1536 by 1152
-  # pixels), and its margins stayed as small: the screenshots in the level, after the load and after the
-  # arrow keys held toward the saved view, logged it there.
-  local views view
-  views=$(grep -o "Level view ([^)]*): -\?[0-9]*,-\?[0-9]*" "$home/view_far_off_the_map/xdg/Harrowind/log.txt" |
-    sed 's/.*: //')
+  # The view saved far off the map came back to the map, within the level's own margins (level 1_1's map
+  # is 1536 by 1152 pixels, the screen 1024 by 768): the screenshots in the level, after the load and after
+  # the arrow keys held toward the saved view, logged where the view stood, each after the margins the
+  # level's panels asked for ("Camera margins: left top right bottom"), and the view showed some of the map.
+  local log views view margins left top right bottom x y
+  log=$home/view_far_off_the_map/xdg/Harrowind/log.txt
+  views=$(grep -o "Level view ([^)]*): -\?[0-9]*,-\?[0-9]*" "$log" | sed 's/.*: //')
   [ "$(echo "$views" | wc -w)" -eq 2 ] || fail "view_far_off_the_map: not two views logged in the level: $views"
+  margins=$(grep -o "Camera margins: [0-9 ]*" "$log" | tail -n 1 | sed 's/Camera margins: //')
+  read -r left top right bottom <<< "${margins:-0 0 0 0}"
+  [ -n "$margins" ] && [ "$left" -lt 1024 ] && [ "$top" -lt 768 ] && [ "$right" -lt 1024 ] &&
+    [ "$bottom" -lt 768 ] || fail "view_far_off_the_map: the level's margins reach a screen past the map: $margins"
   for view in $views; do
-    [ "${view%,*}" -ge -1024 ] && [ "${view%,*}" -le 1536 ] && [ "${view#*,}" -ge -768 ] &&
-      [ "${view#*,}" -le 1152 ] || fail "view_far_off_the_map: the view stands at $view, off the map"
+    x=${view%,*} y=${view#*,}
+    [ "$x" -ge "-$left" ] && [ "$x" -le $((1536 - 1024 + right)) ] && [ "$y" -ge "-$top" ] &&
+      [ "$y" -le $((1152 - 768 + bottom)) ] ||
+      fail "view_far_off_the_map: the view stands at $view, past the level's margins ($margins)"
   done
 }
 

@@ -41,7 +41,7 @@ in_order "$home/play.log" ">>> TitleScreenIsFinished COMPLETE <<<" "Open level: 
   "=== Save started (1, 1) ===" "=== Save completed (1, 1) ==="
 # The click on open ground that closed the headquarters' menu left the view where it stood: the view of
 # the screenshot before the click and of the one after it.
-closed=$(grep -n -m 1 -F "Popup menu closed by the click at 700,600" "$home/play.log" | cut -d: -f1 || true)
+closed=$(grep -n -m 1 -F "Popup menu closed by the click at 601,495" "$home/play.log" | cut -d: -f1 || true)
 [ -n "$closed" ] || fail "the click on open ground did not close the headquarters' menu"
 view_before=$(head -n "$closed" "$home/play.log" | grep -F "Level view (screenshot): " | tail -n 1 | sed 's/^.*: //' || true)
 view_after=$(tail -n "+$closed" "$home/play.log" | grep -m 1 -F "Level view (screenshot): " | sed 's/^.*: //' || true)

@@ -57,6 +57,15 @@ const char* kDialogs = R"(
         <control id="ok" type="button"><rect x="150" y="200" w="100" h="40"/></control>
       </controls>
     </dialog>
+    <dialog id="Fitted" fit_bottom="20"><rect x="center_screen" y="center_screen" w="400" h="300"/>
+      <controls>
+        <control id="title" type="text"><rect x="20" y="20" w="360" h="40"/></control>
+        <control id="note" type="text" fit="1"><rect x="20" y="70" w="360" h="60"/></control>
+        <control id="aside" type="button"><rect x="300" y="90" w="40" h="10"/></control>
+        <control id="ok" type="button"><rect x="150" y="140" w="100" h="40"/></control>
+        <control id="more" type="button"><rect x="150" y="190" w="100" h="40"/></control>
+      </controls>
+    </dialog>
     <dialog id="BuildingsMenu"><rect w="200" h="100"/>
       <controls><control id="b" type="button"><rect w="10" h="10"/></control></controls>
     </dialog>)";
@@ -152,6 +161,43 @@ TEST_F(NDialogTest, ControlsJoinMoveHideAndLeaveWithTheDialog)
         for (const NControlPtr& control : dialog.controlList) EXPECT_EQ(AsWidget(control)->mParent, nullptr);
         EXPECT_EQ(dialog.blackWidget->mParent, nullptr);
     }
+}
+
+// A box fits what it holds: a fitted text with nothing to show gives up its height and the controls under
+// it (not one beside it) move up by as much; a dialog with a foot ends that far under its lowest shown
+// control, centred on the screen when its description centres it; a control a script moves keeps the move.
+TEST_F(NDialogTest, FittedControlsAndTheFootFollowWhatTheDialogHolds)
+{
+    Sexy::WidgetManager manager(&mHost);
+    RecordingDialog dialog("Fitted");
+    manager.AddWidget(&dialog);
+    const auto place = [&dialog](const char* id) {
+        const Widget* w = AsWidget(dialog.FindControl(id));
+        return std::to_string(w->mY - dialog.mY) + "+" + std::to_string(w->mHeight);
+    };
+    const auto box = [&dialog] { return std::to_string(dialog.mY) + "+" + std::to_string(dialog.mHeight); };
+    dialog.FitToContents();
+    EXPECT_EQ(place("note"), "70+0");
+    EXPECT_EQ(place("aside"), "90+10") << "beside the text, not under it";
+    EXPECT_EQ(place("ok"), "80+40");
+    EXPECT_EQ(place("more"), "130+40");
+    EXPECT_EQ(box(), std::to_string((768 - 190) / 2) + "+190") << "20 under the lowest control, centred";
+
+    // The lowest control hidden: the foot follows the one above it.
+    AsWidget(dialog.FindControl("more"))->SetShowable(false);
+    dialog.FitToContents();
+    EXPECT_EQ(box(), std::to_string((768 - 140) / 2) + "+140");
+    // A control moved (as a script moves one) keeps its move under the fit.
+    Widget* ok = AsWidget(dialog.FindControl("ok"));
+    ok->Resize(ok->mX, ok->mY + 30, ok->mWidth, ok->mHeight);
+    dialog.FitToContents();
+    EXPECT_EQ(place("ok"), "110+40");
+    EXPECT_EQ(box(), std::to_string((768 - 170) / 2) + "+170");
+    // A dialog without a foot keeps its description's height.
+    RecordingDialog start("Start");
+    start.FitToContents();
+    EXPECT_EQ(start.mHeight, 300);
+    manager.RemoveWidget(&dialog);
 }
 
 // At the program's end the widget manager deletes every widget it holds, the shop's dimming layer (which

@@ -567,9 +567,10 @@ void Landscape(Canvas& c, float x0, float y0, float w, float h, uint32_t seed, c
             return std::fabs(x - centre) < w * (0.01f + 0.06f * v);
         },
         Solid(night ? Color{0.15f, 0.2f, 0.35f, 1} : Color{0.3f, 0.55f, 0.8f, 1}));
-    // Houses with lit or dark windows.
+    // Houses with lit or dark windows, in the right third: the menus' buttons stand in the middle of the
+    // screen over the backdrop, and a house half behind one looked like a fault.
     for (int k = 0; k < 5; k++) {
-        const float hx = x0 + w * (0.5f + 0.08f * k) + w * 0.02f * n.Hash(k, 3);
+        const float hx = x0 + w * (0.67f + 0.06f * k) + w * 0.02f * n.Hash(k, 3);
         const float hy = y0 + h * (0.66f + 0.03f * float(k % 2));
         const float s = h * 0.06f;
         c.FillRect(hx, hy, s * 1.3f, s, Solid(night ? Color{0.3f, 0.25f, 0.2f, 1} : Color{0.9f, 0.82f, 0.65f, 1}));

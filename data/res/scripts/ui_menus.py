@@ -189,12 +189,22 @@ class PlayersDlg(GenericDlg):
                 return 'BtnNew'
         return GenericDlg.key_button(self, key)
 
-    # Cancel closes the dialog when the current player is still one of the list.
+    # Cancel closes the dialog when the current player is still one of the list. Without one (no player
+    # yet, or the current one deleted) there is nothing to go back to: Escape says so under the buttons,
+    # gives the name field the keys and blinks New, or Select when a row is chosen.
     def cancel(self):
         for n in self.mgr.profiles.LoadUsersNames():
             if same_name(n, self.mgr.profiles.cur_user_name):
                 self.mgr.close(self.name)
                 return
+        self.SetFocus('name_edit')
+        if self.List_GetLinesCount('players') == 0:
+            self.say('UI_PLAYER_NONE_YET')
+            self.ButtonStartBlink('BtnNew', 3)
+        else:
+            self.say('UI_PLAYER_NEEDED')
+            self.ButtonStartBlink('BtnSelect', 3)
+        trace('Players dialog: nothing to go back to')
 
     # Each player's picture: one of the avatars, by the player's row; and the buttons of the chosen row.
     def show_avatar(self):

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 using Sexy::Tooltip;
@@ -128,6 +129,34 @@ TEST_F(TooltipFontTest, BoxGrowsByThePaddingsAroundTheMeasuredText)
     box.minWidth = 50;
     box.SetText(u"ABABAB");
     EXPECT_EQ(box.boxWidth, 50);
+}
+
+// The background picture is stretched over the box, its rim with it: a box taller than its picture grows so
+// that its text keeps as clear of the stretched rim as of the picture's own (12 of padding less a rim of 5),
+// and no more; a box no taller than its picture, or one without a rim, keeps its plain padding.
+TEST_F(TooltipFontTest, ATallBoxKeepsItsTextClearOfItsStretchedRim)
+{
+    const std::unique_ptr<Sexy::SexyImage> picture = widgets_test::UploadedImage(220, 60);
+    for (const int32_t lines : {1, 2, 6, 12}) {
+        std::u16string text = u"AB";
+        for (int32_t i = 1; i < lines; ++i) text += u"\nAB";
+        for (const int32_t rim : {0, 5}) {
+            SCOPED_TRACE(std::to_string(lines) + " lines, rim " + std::to_string(rim));
+            Tooltip box;
+            box.font = font.get();
+            box.background = picture.get();
+            box.backgroundRim = rim;
+            box.SetText(text);
+            const int32_t plain = box.textHeight + 24;
+            if (rim == 0 || plain <= 60) {
+                EXPECT_EQ(box.boxHeight, plain);
+                continue;
+            }
+            const double clear = double(box.boxHeight - box.textHeight) / 2.0 - 5.0 * double(box.boxHeight) / 60.0;
+            EXPECT_GE(clear, 7.0);
+            EXPECT_LT(clear, 8.0);
+        }
+    }
 }
 
 TEST_F(TooltipFontTest, AWrapWidthBreaksALongTextAtWordsAndTheBoxGrowsDown)

@@ -244,6 +244,35 @@ TEST(PopupMenuTest, TheMenuStandsWhollyOnTheScreenAndClearOfThePanelsInView)
     }
 }
 
+// Nor does the menu stand over a cloud that speaks: the headquarters' menu stood over the foreman's cloud
+// above it and hid its words. With the cloud gone it stands where the script put it again.
+TEST(PopupMenuTest, TheMenuStandsClearOfACloudThatSpeaks)
+{
+    MenuWorld world;
+    Images images(world);
+    SexyImage* normal = images.Add("IMG_I_CLOUD", 200, 80);
+    SexyImage* important = images.Add("IMG_I_CLOUD_IMPORTANT", 200, 80);
+    world.hud->GetTutorialCloud()->SetImages(normal, important);
+    const yasper::ptr<Sexy::CoreItem> item = world.AddItem();
+    world.SetIds({"upgrade", "repair"});
+    world.hud->Resize(0, 0, 1024, 768);
+    Sexy::CloudWidget& cloud = *world.hud->GetTutorialCloud();
+    world.hud->ShowTutorialText(400, 320, "HELLO", 100000, "", 1);
+    // Its size as its words lay it out (this world has no font to measure them).
+    cloud.Resize(380, 240, 200, 80);
+    const Sexy::TRect<int32_t> said(cloud.mX, cloud.mY, cloud.mWidth, cloud.mHeight);
+    const Sexy::PopupMenu& menu = world.Menu();
+    // Proposed at 364,200, 72 x 136: over the cloud.
+    world.hud->ShowPopupMenu(item, {400.0f, 300.0f});
+    ASSERT_TRUE(said.Intersects(Sexy::TRect<int32_t>(364, 200, 72, 136)));
+    EXPECT_FALSE(said.Intersects(Sexy::TRect<int32_t>(menu.mX, menu.mY, menu.mWidth, menu.mHeight)))
+        << menu.mX << "," << menu.mY << " over the cloud at " << said.x << "," << said.y;
+    cloud.ShowFade(false, 1000);
+    cloud.StepFade(5000);
+    world.hud->ShowPopupMenu(item, {400.0f, 300.0f});
+    EXPECT_EQ(std::to_string(menu.mX) + "," + std::to_string(menu.mY), "364,200");
+}
+
 TEST(PopupMenuTest, RowsDrawTheirBackgroundAndIconCelByAvailabilityAndHover)
 {
     MenuWorld world;

@@ -1,11 +1,13 @@
-// The fog layers at the level's start, drawn through the real drawing context over the recording render
-// fakes: the circles the headquarters clears are cut into the first fill, and every location's layer is
-// made and filled once.
+// The level's start: its fog layers, drawn through the real drawing context over the recording render
+// fakes (the circles the headquarters clears are cut into the first fill, and every location's layer is
+// made and filled once), and where its view opens.
 #include "../../framework/widgets/WidgetsTestSupport.h"
 #include "BoardSupport.h"
 
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/SexyImage.h"
+#include "game/level/NCamera.h"
+#include "game/map/MapCell.h"
 
 #include <gtest/gtest.h>
 
@@ -174,4 +176,45 @@ TEST_F(FogStart, ALocationReadDuringPlayDrawsItsFogAndBackgroundOnceEntered)
     board->SwitchLocation(1);
     EXPECT_TRUE(cave.mainTarget.IsValid() && cave.alphaTarget.IsValid());
     EXPECT_EQ(Fills(), fillsAtStart + 1);
+}
+
+// A new level opens centred on the cell its settings name as its start view, else on its general; a start
+// view off the grid falls back to the general, and a restored level keeps the view it was saved with.
+TEST_F(FogStart, ANewLevelOpensOnItsStartViewElseOnItsGeneral)
+{
+    const struct {
+        const char* startView;
+        bool general;
+        bool restored;
+        const char* opensOn;
+    } cases[] = {{"5;10", true, false, "start view"},  {"5;10", false, false, "start view"},
+                 {nullptr, true, false, "general"},    {"5;400", true, false, "general"},
+                 {"x", true, false, "general"},        {"5;10", true, true, "saved view"},
+                 {nullptr, false, false, "saved view"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.startView ? c.startView : "no start view") + (c.general ? ", a general" : "") +
+                     (c.restored ? ", restored" : ""));
+        world.reset();
+        world = std::make_unique<BoardWorld>(kFogScript);
+        board = world->board.get();
+        PassMap& map = *board->GetPassMap(0);
+        PrepareMap(map);
+        // Margins wide enough that no point of the small map is held at an edge.
+        board->camera->ExtendScrollMargins(1024.0f, 768.0f, 1024.0f, 768.0f);
+        board->camera->SetPosition(7.0f, 9.0f);
+        if (c.startView) map.settings.Insert("start_view", c.startView);
+        if (c.general) {
+            map.general = world->Make<Unit>("unit", "general", 0, 4, 4);
+            map.general->x = 99.0f;
+            map.general->y = 35.0f;
+        }
+        board->allLocationsPrepared = c.restored;
+        board->StartLevel(false);
+        const MapCell& cell = *map.GetCell(10, 5);
+        const TPoint<float> expected =
+            std::string(c.opensOn) == "start view" ? TPoint<float>(cell.x - 512.0f, cell.y - 384.0f)
+            : std::string(c.opensOn) == "general"  ? TPoint<float>(99.0f - 512.0f, 35.0f - 384.0f)
+                                                   : TPoint<float>(7.0f, 9.0f);
+        EXPECT_EQ(board->camera->GetPosition(), expected) << c.opensOn;
+    }
 }

@@ -46,16 +46,6 @@ protected:
     {
         for (int t = 0; t < ms; t += 10) camera.Update(10);
     }
-    // Reads into the camera (in the test's world of 4000 x 3000) what the saving one wrote.
-    static void SaveAndRead(NCamera& saving, NCamera& read)
-    {
-        Sexy::SerializeContainer saved;
-        saving.Serialize(&saved);
-        saved.SetWriting(false);
-        saved.SetReading(true);
-        read.SetWorldSize(4000.0f, 3000.0f);
-        read.Serialize(&saved);
-    }
     NCamera camera;
     Recorder recorder;
 };
@@ -382,44 +372,51 @@ TEST_F(CameraTest, PlayerScrollsPastTheEdgesByTheMarginsAndGameMovesGoNoFurther)
     EXPECT_EQ(camera.GetPosition().x, -150.0f);
 }
 
-TEST_F(CameraTest, AViewSavedPastTheLeftOrTopEdgeIsRestoredThere)
-{
-    camera.ExtendScrollMargins(150.0f, 90.0f, 0.0f, 0.0f);
-    camera.SetPosition(-150.0f, -90.0f);
-    NCamera read;
-    SaveAndRead(camera, read);
-    read.Update(10);
-    EXPECT_EQ(read.GetPosition(), TPoint<float>(-150.0f, -90.0f));
-}
-
-// A damaged save's view far off the map: it comes back to within a screen past the world's edges, and the
-// margins it brings reach no further, so no scroll or fill works with a position billions of pixels away.
-TEST_F(CameraTest, AViewSavedFarOffTheMapComesBackWithinAScreenOfIt)
+// A saved view comes back as a move of the game's: within the world until the level's margins are known,
+// then past an edge as far as they let it. A view saved scrolled into the margins is restored there; one
+// saved far off the map (a damaged save) comes back to the map, and the level's margins stay what its
+// panels ask, so no scroll reaches a screen without map.
+TEST_F(CameraTest, ASavedViewComesBackWithinTheLevelsOwnMargins)
 {
     const float far = std::numeric_limits<float>::max();
     const struct {
         TPoint<float> saved;
-        TPoint<float> read;
-    } cases[] = {{{-3.0e9f, -3.0e9f}, {-1024.0f, -768.0f}},
-                 {{3.0e9f, 3.0e9f}, {4000.0f, 3000.0f}},
-                 {{far, -far}, {4000.0f, -768.0f}},
-                 {{-2000.0f, 500.0f}, {-1024.0f, 500.0f}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.saved.x);
-        NCamera saving;
-        saving.position = c.saved;
-        NCamera read;
-        SaveAndRead(saving, read);
-        EXPECT_EQ(read.GetPosition(), c.read);
-        read.Update(10);
-        EXPECT_EQ(read.GetPosition(), c.read);
-        // The player scrolls no further from there than a screen past any edge.
-        read.SetPosition(-1.0e9f, -1.0e9f);
-        EXPECT_GE(read.GetPosition().x, -1024.0f);
-        EXPECT_GE(read.GetPosition().y, -768.0f);
-        read.SetPosition(1.0e9f, 1.0e9f);
-        EXPECT_LE(read.GetPosition().x, 4000.0f);
-        EXPECT_LE(read.GetPosition().y, 3000.0f);
+        TPoint<float> inWorld;
+        TPoint<float> inMargins;
+    } cases[] = {{{-150.0f, -90.0f}, {0.0f, 0.0f}, {-150.0f, -90.0f}},
+                 {{-3.0e9f, -3.0e9f}, {0.0f, 0.0f}, {-150.0f, -90.0f}},
+                 {{3.0e9f, 3.0e9f},
+                  {4000.0f - 1024.0f, 3000.0f - 768.0f},
+                  {4000.0f - 1024.0f + 300.0f, 3000.0f - 768.0f + 120.0f}},
+                 {{far, -far}, {4000.0f - 1024.0f, 0.0f}, {4000.0f - 1024.0f + 300.0f, -90.0f}},
+                 {{-2000.0f, 500.0f}, {0.0f, 500.0f}, {-150.0f, 500.0f}},
+                 {{321.0f, 123.0f}, {321.0f, 123.0f}, {321.0f, 123.0f}}};
+    for (const bool sizedFirst : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.saved.x) + (sizedFirst ? ", the world sized before the read" : ""));
+            NCamera saving;
+            saving.position = c.saved;
+            Sexy::SerializeContainer saved;
+            saving.Serialize(&saved);
+            saved.SetWriting(false);
+            saved.SetReading(true);
+            NCamera read;
+            if (sizedFirst) read.SetWorldSize(4000.0f, 3000.0f);
+            read.Serialize(&saved);
+            if (!sizedFirst) read.SetWorldSize(4000.0f, 3000.0f);
+            read.Update(10);
+            EXPECT_EQ(read.GetPosition(), c.inWorld);
+            for (int side = 0; side < 4; ++side) EXPECT_EQ(read.GetScrollMargin(side), 0.0f);
+            // The panels come up and ask for the level's margins.
+            read.ExtendScrollMargins(150.0f, 90.0f, 300.0f, 120.0f);
+            read.Update(10);
+            EXPECT_EQ(read.GetPosition(), c.inMargins);
+            // The player scrolls no further from there than the margins.
+            read.SetPosition(-1.0e9f, -1.0e9f);
+            EXPECT_EQ(read.GetPosition(), TPoint<float>(-150.0f, -90.0f));
+            read.SetPosition(1.0e9f, 1.0e9f);
+            EXPECT_EQ(read.GetPosition(), TPoint<float>(4000.0f - 1024.0f + 300.0f, 3000.0f - 768.0f + 120.0f));
+        }
     }
 }
 

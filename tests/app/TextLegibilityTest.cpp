@@ -1364,10 +1364,10 @@ private:
 TEST_P(PanelLegibility, ThePopupMenusRowsInEveryLook)
 {
     for (Widget* child : mHud->mChildren) child->mVisible = false;
-    const std::vector<std::u16string> open = {Text("UI_REPAIR"), Text("NEED") + Text("WOOD") + u"20"};
+    const std::vector<std::u16string> open = {Text("UI_REPAIR"), Text("NEED") + Amount("WOOD", 20)};
     const std::vector<std::vector<std::u16string>> refused = {
-        {Text("UI_REPAIR"), Text("NEED") + Text("COLOR_RED") + Text("WOOD") + u"20" + Text("COLOR_PLAIN")},
-        {Text("UI_REPAIR"), Text("COLOR_RED") + Text("NEED") + Text("WOOD") + u"30" + Text("STONES") + u"10"}};
+        {Text("UI_REPAIR"), Text("NEED") + Text("COLOR_RED") + Amount("WOOD", 20) + Text("COLOR_PLAIN")},
+        {Text("UI_REPAIR"), Text("COLOR_RED") + Text("NEED") + Amount("WOOD", 30) + u"," + Amount("STONES", 10)}};
     for (size_t at = 0; at < refused.size(); ++at) {
         PopupRowsSample sample(open, refused[at]);
         mManager->AddWidget(&sample);

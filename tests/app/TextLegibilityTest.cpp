@@ -617,9 +617,16 @@ protected:
     // Where the ink of the last Check's lines of that text lies (all of them together); empty for none.
     TRect<int32_t> LastInkOf(const std::u16string& text)
     {
+        return LastInkWhere([&](const LineRecorder::Line& line) { return line.text == text; });
+    }
+
+    // Where the ink of the last Check's lines that "take" picks lies (all of them together); empty for none.
+    template <typename Take>
+    TRect<int32_t> LastInkWhere(Take take)
+    {
         TRect<int32_t> all;
         for (const LineRecorder::Line& line : mLastLines) {
-            if (line.text != text) continue;
+            if (!take(line)) continue;
             const TRect<int32_t> ink = InkBounds(mLastWith, mLastWithout, line.rect);
             if (ink.width <= 0) continue;
             if (all.width <= 0) {
@@ -961,20 +968,7 @@ protected:
         const TPoint<int32_t> at = tips.GetAbsPos();
         const TRect<int32_t> box(at.x + int32_t(tips.tooltip.x), at.y + int32_t(tips.tooltip.y), tips.tooltip.boxWidth,
                                  tips.tooltip.boxHeight);
-        TRect<int32_t> all;
-        for (const LineRecorder::Line& line : mLastLines) {
-            if (line.widget != &tips) continue;
-            const TRect<int32_t> ink = InkBounds(mLastWith, mLastWithout, line.rect);
-            if (ink.width <= 0) continue;
-            if (all.width <= 0) {
-                all = ink;
-                continue;
-            }
-            const int32_t x1 = std::max(all.x + all.width, ink.x + ink.width);
-            const int32_t y1 = std::max(all.y + all.height, ink.y + ink.height);
-            all.x = std::min(all.x, ink.x), all.y = std::min(all.y, ink.y);
-            all.width = x1 - all.x, all.height = y1 - all.y;
-        }
+        const TRect<int32_t> all = LastInkWhere([&](const LineRecorder::Line& line) { return line.widget == &tips; });
         if (all.width <= 0) return;
         const int32_t left = all.x - box.x, top = all.y - box.y;
         const int32_t right = box.x + box.width - all.x - all.width;

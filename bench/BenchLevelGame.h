@@ -13,6 +13,7 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/EngineLogObserver.h"
+#include "framework/widgets/Graphics.h"
 #include "game/level/Game.h"
 #include "game/profile/ProfileManager.h"
 #include "script/bridge/NVm.h"
@@ -276,11 +277,13 @@ protected:
     }
 
     // Once the main menu is up (the dialog manager is made): the bench player, chosen as the players' dialog
-    // does.
+    // does, and the back end readied for an open as the level choice readies it when it opens (a player's
+    // click on a level comes from there).
     void ChooseBenchPlayer()
     {
         ImportScriptModule(GetDialogsMgr()->GetVm(), "bench_ui", kBenchUiModule);
         GetDialogsMgr()->CallScript("bench_player");
+        Sexy::ReadyStorageAhead();
     }
 
     // Starts the loading thread for the level or the saved game.

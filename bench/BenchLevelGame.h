@@ -13,7 +13,6 @@
 #include "app/DialogsMgr.h"
 #include "app/GameApp.h"
 #include "engine/EngineLogObserver.h"
-#include "framework/widgets/Graphics.h"
 #include "game/level/Game.h"
 #include "game/profile/ProfileManager.h"
 #include "script/bridge/NVm.h"
@@ -277,13 +276,13 @@ protected:
     }
 
     // Once the main menu is up (the dialog manager is made): the bench player, chosen as the players' dialog
-    // does, and the back end readied for an open as the level choice readies it when it opens (a player's
+    // does, and what an open needs first readied as the level choice readies it when it opens (a player's
     // click on a level comes from there).
     void ChooseBenchPlayer()
     {
         ImportScriptModule(GetDialogsMgr()->GetVm(), "bench_ui", kBenchUiModule);
         GetDialogsMgr()->CallScript("bench_player");
-        Sexy::ReadyStorageAhead();
+        ReadyForLevelOpen();
     }
 
     // Starts the loading thread for the level or the saved game.

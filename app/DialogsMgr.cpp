@@ -188,6 +188,10 @@ void DialogsMgr::OnMsg(const AvString& name, const AvString& param1, const AvStr
 
 tp_obj DialogsMgr::CreateDlg(const std::string& xmlId, const std::string& dialogName, tp_obj params)
 {
+    // A level's open comes from the level choice: while the player chooses, what the open would make first is
+    // readied (the back end's storage ahead, rather than at start-up, where the main menu would carry its
+    // memory; the dialogs' shared fonts).
+    if (xmlId == "LevelChoiceDlg" && mApp) mApp->ReadyForLevelOpen();
     auto* dialog = new TPDialog(this, xmlId, dialogName);
     if (!dialog->IsLoaded()) {
         EngineLog("CreateDlg: no dialog description '%s'", xmlId.c_str());

@@ -276,11 +276,13 @@ protected:
     }
 
     // Once the main menu is up (the dialog manager is made): the bench player, chosen as the players' dialog
-    // does.
+    // does, and what an open needs first readied as the level choice readies it when it opens (a player's
+    // click on a level comes from there).
     void ChooseBenchPlayer()
     {
         ImportScriptModule(GetDialogsMgr()->GetVm(), "bench_ui", kBenchUiModule);
         GetDialogsMgr()->CallScript("bench_player");
+        ReadyForLevelOpen();
     }
 
     // Starts the loading thread for the level or the saved game.

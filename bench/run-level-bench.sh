@@ -79,6 +79,8 @@ measure() {
 : >"$work/d3d9"
 : >"$work/opengl"
 : >"$work/old"
+# The machine's load (1-minute average) at the start and after each round, printed with the figures.
+loads=$(cut -d' ' -f1 /proc/loadavg)
 for ((i = 1; i <= rounds; i++)); do
     # The order turns each round, so that no build always runs first or last.
     case $((i % 3)) in
@@ -93,7 +95,9 @@ for ((i = 1; i <= rounds; i++)); do
         old) [ -z "$old" ] || measure "$old/run/level_game_bench" "$work/old" ;;
         esac
     done
-    echo "round $i of $rounds done" >&2
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    loads="$loads $load"
+    echo "round $i of $rounds done (load $load)" >&2
 done
 
 # Median of column $2 of file $1.
@@ -117,6 +121,7 @@ echo "level_game_bench -sample $menu_drawn, $rounds rounds in turn, $frames runn
 echo "  Direct3D 9: $bench"
 echo "  OpenGL:     $bench -opengl"
 [ -z "$old" ] || echo "  older:      $old/run/level_game_bench"
+echo "  load (1-minute average) at the start and after each round:$(printf ' %s' $loads)"
 echo
 printf '%-40s %10s %10s %10s %12s %12s\n' figure d3d9 opengl older d3d9/opengl d3d9/older
 row() {

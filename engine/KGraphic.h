@@ -62,6 +62,10 @@ public:
     // not taken by a picture or render target (asked for with prepareRenderTarget too) is given back.
     // Turned off on the drawing thread.
     virtual void setUploadStorageAhead(bool on) = 0;
+    // For every picture of the back end, on the drawing thread, before a level's open is likely (the level
+    // choice opens): the back end readies what makes storage ahead for the open (Direct3D 9: its storage
+    // thread and that thread's context), so that the open does not make it, nor the start-up carry it.
+    virtual void readyStorageAhead() = 0;
     // A picture decoded for a later upload before storage ahead was on (a start-up picture the open now
     // wants): has the back end make its storage ahead as a decode would now. Answers whether it asked; once
     // for a decode.

@@ -132,6 +132,10 @@ public:
     // going: uploads the pictures the loader asked for (see UploadWaitingPictures) within
     // kWaitingUploadMs. An application adds other work the level's start would otherwise do.
     virtual void PrepareWhileLevelLoads();
+    // Before a level's open is likely (the level choice opens), on the main thread: readies what the open
+    // would otherwise make first, while the player chooses: the back end's storage made ahead (see
+    // ReadyStorageAhead) and the dialogs' shared fonts, read and kept from then on.
+    void ReadyForLevelOpen();
     // The fractional update of the widget tree, once per drawn frame.
     virtual void UpdateFramesF(float steps);
     // Draws the widget tree into the screen target (without clearing it).
@@ -491,9 +495,11 @@ protected:
     std::mutex mLoopWakeLock;
     std::condition_variable mLoopWake;
     bool mLoopWoken = false;
-    // The dialogs' shared fonts are kept through purges from the first level load on (see
-    // PrepareWhileLevelLoads).
+    // The dialogs' shared fonts are kept through purges from the level choice's opening or the first level
+    // load on (see ReadyForLevelOpen, PrepareWhileLevelLoads).
     bool mDialogFontsKept = false;
+    // Reads the dialogs' shared fonts and keeps them, once.
+    void KeepDialogFonts();
     // The level-loading thread's tag (tp_thread_tag), set by the thread before it sets the flag above.
     std::atomic<uint64_t> mLevelLoaderTag{0};
     // The shutdown's wait for the level-loading thread (see SetScriptStopLimits).

@@ -306,6 +306,17 @@ void SexyAppBase::PrepareWhileLevelLoads()
     // pictures the loader has asked the resource manager for and that are decoded but not uploaded (the
     // level's first frame would upload them), a few milliseconds per update.
     if (mResourceManager) mResourceManager->UploadWaitingPictures(kWaitingUploadMs);
+    KeepDialogFonts();
+}
+
+void SexyAppBase::ReadyForLevelOpen()
+{
+    ReadyStorageAhead();
+    KeepDialogFonts();
+}
+
+void SexyAppBase::KeepDialogFonts()
+{
     // The dialogs' shared fonts are kept from now on: the waiting screen's dialog loads them, and once it
     // closes nothing would hold them, so the turn's font purge would drop them right before the level's
     // first frame (whose dialogs draw with them) reads and decodes the font file again.

@@ -1,6 +1,7 @@
 #include "engine/render/KPixelPreparation.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -137,14 +138,57 @@ bool KPixelPreparation::prepareRect(const KPixelSource& source, int32_t format, 
 {
     const bool withMask = source.mask != nullptr;
     if (!isSupportedFormat(format, withMask)) return false;
+    if (x2 <= x1 || y2 <= y1) return true;
     KPixelSource resolved = source;
     resolved.colorKey = source.colorKey && formatUsesColorKey(format, withMask);
     const bool bleed = formatBleeds(format, withMask);
     const int bytes = bytesPerTexel(format);
+    const bool wide = bytes == 4;
+    // Most transparent pixels (the empty rest of a glyph page, a picture's clear surroundings) have no pixel
+    // of any alpha around them and keep their own colour: the ordered search for a neighbour's colour runs
+    // only where the 3 x 3 block around the pixel holds one. Which pixels have alpha is kept for three rows,
+    // the rectangle's columns and one beside it on each side (none outside the picture).
+    const int32_t span = x2 - x1;
+    std::vector<uint8_t> inked(bleed ? 3 * static_cast<std::size_t>(span + 2) : 0);
+    std::vector<uint8_t> near(bleed ? static_cast<std::size_t>(span) : 0);
+    const auto markInk = [&](int32_t y, uint8_t* ink) {
+        for (int32_t i = 0; i < span + 2; ++i) {
+            const int32_t x = x1 - 1 + i;
+            ink[i] = y >= 0 && y < source.height && x >= 0 && x < source.width && alphaAt(resolved, x, y) != 0;
+        }
+    };
     for (int32_t y = y1; y < y2; ++y) {
         uint8_t* row = destination + static_cast<std::ptrdiff_t>(v + y - y1) * pitch + (u * bytes);
+        if (bleed) {
+            // Row y - 1, y, y + 1 of the three at (y - 1), y and (y + 1) modulo 3: two carried over from the row
+            // before, one new.
+            const std::size_t stride = static_cast<std::size_t>(span + 2);
+            const auto inkOf = [&](int32_t r) {
+                return inked.data() + static_cast<std::size_t>((r % 3 + 3) % 3) * stride;
+            };
+            if (y == y1) {
+                markInk(y - 1, inkOf(y - 1));
+                markInk(y, inkOf(y));
+            }
+            markInk(y + 1, inkOf(y + 1));
+            const uint8_t* above = inkOf(y - 1);
+            const uint8_t* here = inkOf(y);
+            const uint8_t* below = inkOf(y + 1);
+            for (int32_t i = 0; i < span; ++i)
+                near[i] = above[i] | above[i + 1] | above[i + 2] | here[i] | here[i + 2] | below[i] | below[i + 1] |
+                          below[i + 2];
+        }
+        const uint32_t* pixels = source.pixels + static_cast<std::size_t>(y) * source.width;
         for (int32_t x = x1; x < x2; ++x) {
-            packTexel(format, texelAt(resolved, x, y, bleed), row + (x - x1) * bytes);
+            const uint32_t alpha = alphaAt(resolved, x, y);
+            const uint32_t texel = alpha == 0 && bleed && near[x - x1] != 0 ? texelAt(resolved, x, y, true)
+                                                                            : (pixels[x] & 0xFFFFFFu) | (alpha << 24);
+            if (wide) {
+                const uint32_t packed = swapRedBlue(texel);
+                std::memcpy(row + (x - x1) * 4, &packed, 4);
+            } else {
+                packTexel(format, texel, row + (x - x1) * bytes);
+            }
         }
     }
     return true;

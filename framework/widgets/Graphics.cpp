@@ -227,6 +227,11 @@ void SetUploadStorageAhead(bool on)
     if (const std::unique_ptr<KGraphic> asking(createGraphic()); asking) asking->setUploadStorageAhead(on);
 }
 
+void ReadyStorageAhead()
+{
+    if (const std::unique_ptr<KGraphic> asking(createGraphic()); asking) asking->readyStorageAhead();
+}
+
 void EndCurrentRenderTarget()
 {
     Graphics::FlushBatching();

@@ -233,6 +233,9 @@ bool PrepareRenderTargetStorage(int32_t width, int32_t height, bool hasAlpha);
 // upload; off gives back what was made ahead (pictures' and render targets') and not taken. Off turns on the
 // drawing thread.
 void SetUploadStorageAhead(bool on);
+// Before a level's open is likely (the level choice opens), on the drawing thread: the back end readies what
+// makes storage ahead for it (see KGraphic::readyStorageAhead).
+void ReadyStorageAhead();
 // An image that goes while the device renders into it ends that first, so that no later drawing (the
 // next frame's end of the current target) reaches the image after it went. Other images change nothing.
 void ForgetRenderTarget(SexyImage* image);

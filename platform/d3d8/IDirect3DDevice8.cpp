@@ -149,6 +149,11 @@ void IDirect3DDevice8::DropPreparedTextureStorage()
     mInner->dropPreparedTextureStorage();
 }
 
+void IDirect3DDevice8::StartStorageThread()
+{
+    mInner->startStorageThread();
+}
+
 HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                         D3DPOOL pool, IDirect3DTexture8** texture)
 {

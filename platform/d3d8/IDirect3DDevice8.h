@@ -63,6 +63,8 @@ public:
     void PrepareTextureStorage(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     // Gives back the storage made ahead that no texture took (see IDirect3DDevice9::dropPreparedTextureStorage).
     void DropPreparedTextureStorage();
+    // Starts the thread that makes storage ahead (see IDirect3DDevice9::startStorageThread).
+    void StartStorageThread();
     // The device that draws (tests).
     IDirect3DDevice9* inner() const { return mInner; }
 

@@ -156,6 +156,8 @@ void IDirect3DDevice9::servePreparedStorage()
     std::vector<Asked> asked;
     {
         std::lock_guard<std::mutex> hold(mAskedLock);
+        // Not started ahead of the open (no level choice came before it): started at its first request.
+        if (!mAskedStorage.empty()) startStoragePreparer();
         asked.swap(mAskedStorage);
     }
     if (!mPreparer) return;
@@ -213,7 +215,6 @@ HRESULT IDirect3DDevice9::initialise(D3DPRESENT_PARAMETERS* parameters)
     const HRESULT hr = createSwapChain(parameters);
     if (FAILED(hr)) return hr;
     mParameters = *parameters;
-    startStoragePreparer();
     return D3D_OK;
 }
 
@@ -232,12 +233,22 @@ bool IDirect3DDevice9::driverHasTextureClear()
     return extensions && std::strstr(extensions, "GL_ARB_clear_texture") != nullptr;
 }
 
+void IDirect3DDevice9::startStorageThread()
+{
+    std::lock_guard<std::mutex> hold(mAskedLock);
+    startStoragePreparer();
+}
+
+bool IDirect3DDevice9::storageThreadRuns()
+{
+    std::lock_guard<std::mutex> hold(mAskedLock);
+    return mPreparer != nullptr;
+}
+
 void IDirect3DDevice9::startStoragePreparer()
 {
-    // Made with the device, before anything asks: the second context takes the driver some milliseconds of
-    // the thread that makes it, which would otherwise fall in the first level's open.
-    std::lock_guard<std::mutex> hold(mAskedLock);
-    if (mPreparer || mPreparerTried) return;
+    // Tried once: a driver that gives no second context now gives none later.
+    if (mPreparer || mPreparerTried || !mContext) return;
     mPreparerTried = true;
     mPreparer = D3D9StoragePreparer::create(*mContext);
     if (!mPreparer)

@@ -113,9 +113,17 @@ public:
     void waitPreparingTextureStorage();
     // Whether the driver zeroes a texture's rectangle itself (glClearTexSubImage), without uploading zeros.
     bool driverClearsTextures() const { return mDriverClearsTextures; }
-    // On the device's thread: hands the requests to the thread that makes storage (started with the device)
-    // and what it made to the pool. Texture creation and Present do it.
+    // On the device's thread: hands the requests to the thread that makes storage (started by
+    // startStorageThread, or here at the first request) and what it made to the pool. Texture creation and
+    // Present do it.
     void servePreparedStorage();
+    // On the device's thread: starts the thread that makes storage ahead, with its own context (none when the
+    // driver gives no second context), unless it runs already. Called before a level's open is likely (the
+    // level choice opens): the second context takes the driver some milliseconds of the thread that makes it
+    // and a few MiB of memory, which neither the open nor the main menu should carry.
+    void startStorageThread();
+    // Whether the thread that makes storage ahead runs.
+    bool storageThreadRuns();
 
 private:
     friend class IDirect3D9;
@@ -132,7 +140,7 @@ private:
     void setTarget(IDirect3DSurface9*& slot, IDirect3DSurface9* surface);
     HRESULT drawChecked();
     static bool driverHasTextureClear();
-    // Starts the thread that makes storage ahead, with its own context (none when the driver has none).
+    // startStorageThread with mAskedLock held.
     void startStoragePreparer();
     void updateLossState();
     // The levels a texture of the size gets (all of them for 0, one for a render target).

@@ -8,7 +8,9 @@
 #include "app/DialogsMgr.h"
 #include "app/TPDialog.h"
 #include "engine/EngineLog.h"
+#include "engine/KRenderFactory.h"
 #include "engine/TestFiles.h"
+#include "fakes/render/FakeRenderBackends.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/Graphics.h"
 #include "framework/widgets/Slider.h"
@@ -280,6 +282,24 @@ protected:
     std::unique_ptr<XmlDialogManager> dialogs;
     std::unique_ptr<DialogsMgr> manager;
 };
+
+TEST_F(ScriptDialogTest, TheLevelChoiceReadiesTheBackEndForALevelsOpen)
+{
+    // The back end makes what serves a level's open ahead (its storage thread) as the level choice opens,
+    // whose click opens a level; no other dialog asks for it.
+    fakes::FakeRenderBackends backends;
+    fakes::FakeCallLog asked;
+    backends.graphicsLog = &asked;
+    setRenderBackends(&backends);
+    setRendererType(K_RENDERER_D3D9);
+    Make("Panel", "Panel");
+    Make("Modal", "Modal");
+    EXPECT_EQ(asked.count("readyStorageAhead"), 0);
+    Make("Choice", "LevelChoiceDlg");
+    EXPECT_EQ(asked.count("readyStorageAhead"), 1);
+    setRenderBackends(nullptr);
+    setRendererType(K_RENDERER_NONE);
+}
 
 TEST_F(ScriptDialogTest, TenthDrawIsPostedOnceAndReachesTheScriptOnTheNextUpdate)
 {

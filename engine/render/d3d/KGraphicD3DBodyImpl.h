@@ -660,6 +660,13 @@ bool KGraphicD3DBody<Shape>::prepareRenderTarget(int32_t width, int32_t height, 
 }
 
 template <class Shape>
+void KGraphicD3DBody<Shape>::readyStorageAhead()
+{
+    // On the drawing thread, which binds the device: no lock is needed to read it here.
+    if (Device* device = module().device) Shape::startStorageThread(device);
+}
+
+template <class Shape>
 void KGraphicD3DBody<Shape>::dropStorageMadeAhead()
 {
     // On the drawing thread, which binds the device: no lock is needed to read it here.

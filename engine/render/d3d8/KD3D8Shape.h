@@ -103,6 +103,8 @@ struct KD3D8Shape {
     }
     // The storage made ahead that no texture took, given back.
     static void dropPreparedStorage(Device* device) { device->DropPreparedTextureStorage(); }
+    // The thread that makes storage ahead, started before a level's open.
+    static void startStorageThread(Device* device) { device->StartStorageThread(); }
     static HRESULT createDepthSurface(Device* device, UINT width, UINT height, D3DFORMAT format,
                                       IDirect3DSurface8** surface)
     {

@@ -93,6 +93,8 @@ struct KD3D9Shape {
     }
     // The storage made ahead that no texture took, given back.
     static void dropPreparedStorage(Device* device) { device->dropPreparedTextureStorage(); }
+    // The thread that makes storage ahead, started before a level's open.
+    static void startStorageThread(Device* device) { device->startStorageThread(); }
     static HRESULT createDepthSurface(Device* device, UINT width, UINT height, D3DFORMAT format,
                                       IDirect3DSurface9** surface)
     {

@@ -552,6 +552,11 @@ bool KGraphicGL::prepareRenderTarget(int32_t, int32_t, bool, bool)
     return false;
 }
 
+void KGraphicGL::readyStorageAhead()
+{
+    // Nor has it anything that makes storage ahead to ready.
+}
+
 void KGraphicGL::dropStorageMadeAhead()
 {
     // Nothing was made ahead (prepareUploadStorage, prepareRenderTarget): nothing to give back.

@@ -30,6 +30,7 @@ public:
     void freePicture() override;
     bool makeRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha, bool withDepth) override;
     bool prepareRenderTarget(int32_t width, int32_t height, bool highQuality, bool hasAlpha) override;
+    void readyStorageAhead() override;
     void requestTargetClear() override { mClearPending = true; }
     void beginRenderToTarget() override;
     void endRenderToTarget() override;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/image/KImage.h"
 #include "engine/render/KBatchGeometry.h"
@@ -57,6 +59,60 @@ TEST(PixelPreparation, ColourKeyAndMaskDecideAlpha)
     EXPECT_EQ(texels[3], 0x40);
     EXPECT_FALSE(KPixelPreparation::prepareRect(masked, 23, 0, 0, 2, 1, texels, 8, 0, 0))
         << "R5G6B5 cannot hold a mask";
+}
+
+TEST(PixelPreparation, ARectangleIsPreparedAsEachOfItsPixelsAlone)
+{
+    // A picture of scattered pixels of some alpha on clear ones (a glyph page, a sprite's surroundings), with
+    // colour-keyed pixels and a mask: each rectangle, at its edges and inside, holds the texels that each pixel
+    // prepared alone gives.
+    constexpr int32_t kWidth = 23;
+    constexpr int32_t kHeight = 17;
+    uint32_t pixels[kWidth * kHeight];
+    uint32_t mask[kWidth * kHeight];
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int32_t i = 0; i < kWidth * kHeight; ++i) {
+        const uint32_t roll = next() >> 16;
+        const uint32_t colour = (next() >> 8) & 0xFFFFFFu;
+        pixels[i] = roll % 7 == 0 ? 0xFF0000FFu : roll % 5 == 0 ? colour | ((roll & 0xFFu) << 24) : colour;
+        mask[i] = roll % 3 == 0 ? (next() & 0xFF00u) : 0u;
+    }
+    struct Case {
+        const char* name;
+        int32_t format;
+        bool withMask;
+        bool colorKey;
+    };
+    const Case cases[] = {
+        {"A8R8G8B8", 21, false, false},      {"A8R8G8B8 keyed", 21, false, true}, {"A8R8G8B8 masked", 21, true, true},
+        {"X8R8G8B8 keyed", 22, false, true}, {"A1R5G5B5", 25, false, false},      {"A4R4G4B4 masked", 26, true, false},
+        {"R8G8B8", 20, false, true},
+    };
+    const int32_t rects[][4] = {
+        {0, 0, kWidth, kHeight}, {3, 2, 11, 9}, {kWidth - 1, 0, kWidth, kHeight}, {5, 16, 9, 17}};
+    for (const Case& c : cases) {
+        KPixelSource source{pixels, c.withMask ? mask : nullptr, kWidth, kHeight, c.colorKey, 0x0000FFu};
+        KPixelSource alone = source;
+        alone.colorKey = c.colorKey && KPixelPreparation::formatUsesColorKey(c.format, c.withMask);
+        const bool bleed = KPixelPreparation::formatBleeds(c.format, c.withMask);
+        const int bytes = KPixelPreparation::bytesPerTexel(c.format);
+        for (const auto& r : rects) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(r[0]) + "," + std::to_string(r[1]));
+            const int32_t pitch = (r[2] - r[0] + 2) * bytes;
+            std::vector<uint8_t> texels(static_cast<size_t>(pitch) * (r[3] - r[1] + 1), 0xAB);
+            ASSERT_TRUE(
+                KPixelPreparation::prepareRect(source, c.format, r[0], r[1], r[2], r[3], texels.data(), pitch, 1, 1));
+            for (int32_t y = r[1]; y < r[3]; ++y)
+                for (int32_t x = r[0]; x < r[2]; ++x) {
+                    uint8_t expected[4] = {};
+                    KPixelPreparation::packTexel(c.format, KPixelPreparation::texelAt(alone, x, y, bleed), expected);
+                    const uint8_t* got = texels.data() + (y - r[1] + 1) * pitch + (x - r[0] + 1) * bytes;
+                    ASSERT_EQ(std::memcmp(got, expected, static_cast<size_t>(bytes)), 0) << "pixel " << x << "," << y;
+                }
+            EXPECT_EQ(texels[0], 0xAB) << "nothing before (u, v)";
+        }
+    }
 }
 
 TEST(PixelPreparation, FormatsPackAndUnpack)

@@ -96,6 +96,7 @@ public:
         return preparesAhead;
     }
     void setUploadStorageAhead(bool on) override { note("setUploadStorageAhead", on); }
+    void readyStorageAhead() override { note("readyStorageAhead"); }
     bool prepareDecodedUpload() override
     {
         note("prepareDecodedUpload");

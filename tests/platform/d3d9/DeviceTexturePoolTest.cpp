@@ -1,8 +1,9 @@
 // Released texture storage kept for the next texture of the same shape: taken only by that shape, a kept
 // render target comes back cleared and a kept picture's unwritten level draws as zeros, never as what the
 // storage's last texture held; the pool stays within its bytes and gives back what waits too long. Storage
-// asked for ahead is made on another context and serves a texture of its shape drawn on the device's. A new
-// picture holds zeros beside what was written into it, whatever its storage held.
+// asked for ahead is made on another context (started ahead of a level's open, or at its first request, never
+// with the device) and serves a texture of its shape drawn on the device's. A new picture holds zeros beside
+// what was written into it, whatever its storage held.
 
 #include "D3D9DeviceFixture.h"
 #include "platform/d3d9/D3D9TexturePool.h"
@@ -224,6 +225,33 @@ TEST_F(TexturePool, ATextureDoesNotWaitForItsStorageWhileAnotherThreadMakesIt)
     EXPECT_EQ(device->texturePool().size(), 0u);
     next->Release();
     now->Release();
+}
+
+TEST_F(TexturePool, TheStorageThreadStartsWhenAskedToOrAtTheFirstRequestNotWithTheDevice)
+{
+    // A device that no level's open is coming to makes no second context (the main menu's memory).
+    EXPECT_FALSE(device->storageThreadRuns());
+    MakePicture(device, 8, 8, kRed)->Release();
+    EXPECT_FALSE(device->storageThreadRuns());
+    // Started ahead of an open (the level choice opens), once.
+    device->startStorageThread();
+    EXPECT_TRUE(device->storageThreadRuns());
+    device->startStorageThread();
+    EXPECT_TRUE(device->storageThreadRuns());
+
+    // Without that, the open's first request starts it, and its storage is made there.
+    device->Release();
+    device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                &params, &device),
+              D3D_OK);
+    EXPECT_FALSE(device->storageThreadRuns());
+    device->prepareTextureStorage(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    device->servePreparedStorage();
+    EXPECT_TRUE(device->storageThreadRuns());
+    device->waitPreparingTextureStorage();
+    device->servePreparedStorage();
+    EXPECT_EQ(device->texturePool().size(), 1u);
 }
 
 TEST_F(TexturePool, APictureWrittenInRectanglesHoldsZerosBesideThemWhateverItsStorageHeld)

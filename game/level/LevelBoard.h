@@ -181,6 +181,10 @@ public:
     bool EnterBuildMode(const AvString& templateName);
     void CancelBuildMode();
     void UpdateBuildPlacement();
+    // The cell a repair chosen in the shop goes to: the cell under the pointer, or, where that is not its
+    // place, the place's cell nearest the pointer on the screen, when one lies within a ruin's height: the
+    // ruin's picture rises above the cells it covers, so a pointer on the picture stands behind them.
+    NCell FixedPlaceAtPointer(NCell cell);
     // The cells where the quarry, sawmill, farm or forester being placed may stand: free, reachable ground
     // with granite or trees in its reach, or (a farm, a forester) with water where it needs it and room for
     // its field beside it. Build mode shows them, since granite among other stones is hard to tell, most
@@ -404,6 +408,8 @@ public:
     yasper::ptr<ItemTemplate> foresterFieldTemplate;
     bool fixedPlace = false;
     AvString fixedName;
+    // Where the last update placed a repair chosen in the shop; a click there orders it.
+    NCell fixedPlaceCell;
     LayeredDrawer buildPreview;
     LayeredDrawer secondPreview;
     LayeredDrawer fieldPreview;

@@ -251,6 +251,36 @@ void LevelBoard::FindWorkPlaces()
     EngineLog("%s places shown: %d", shown, static_cast<int>(workPlaces.size()));
 }
 
+NCell LevelBoard::FixedPlaceAtPointer(NCell cell)
+{
+    PassMap& map = *currentMap;
+    const auto isPlace = [&](int32_t row, int32_t col) {
+        return map.WhyPlaceRefused(kFirstVariant, true, false, row, col, placingTemplate) ==
+               PassMap::PlaceRefusal::kFree;
+    };
+    if (isPlace(cell.row, cell.col)) return cell;
+    // The place's cell nearest the pointer on the screen, within about a ruin's height of it (cells are 22
+    // by 14 pixels, every other row shifted by half a cell).
+    constexpr int32_t kReachPixels = 48;
+    constexpr int32_t kRows = kReachPixels / 7 + 1;
+    constexpr int32_t kColumns = kReachPixels / 22 + 1;
+    NCell best = cell;
+    int64_t bestDistance = int64_t(kReachPixels) * kReachPixels + 1;
+    for (int32_t row = cell.row - kRows; row <= cell.row + kRows; ++row) {
+        for (int32_t col = cell.col - kColumns; col <= cell.col + kColumns; ++col) {
+            if (!map.IsValidCell(row, col) || !isPlace(row, col)) continue;
+            const TPoint<int32_t> at = CellScreenPosition(NCell(row, col));
+            const int64_t dx = at.x - mousePosition.x, dy = at.y - mousePosition.y;
+            const int64_t distance = dx * dx + dy * dy;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = NCell(row, col);
+            }
+        }
+    }
+    return best;
+}
+
 void LevelBoard::UpdateBuildPlacement()
 {
     if (!currentMap.IsValid() || !placingTemplate.IsValid()) {
@@ -265,6 +295,10 @@ void LevelBoard::UpdateBuildPlacement()
     NCell cell = PassMap::ScreenToCell(static_cast<int32_t>(static_cast<float>(placementPoint.x) / zoom),
                                        static_cast<int32_t>(static_cast<float>(placementPoint.y) / zoom));
     map.ClampCell(&cell);
+    if (fixedPlace) {
+        cell = FixedPlaceAtPointer(cell);
+        fixedPlaceCell = cell;
+    }
     const ItemTemplate& building = *placingTemplate;
 
     const PassMap::PlaceRefusal ground =

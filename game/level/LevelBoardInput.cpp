@@ -534,6 +534,8 @@ void LevelBoard::PlaceOnRelease(int32_t button)
     NCell cell = PassMap::ScreenToCell(static_cast<int32_t>(dragHelper.pressMapPoint.x / zoom),
                                        static_cast<int32_t>(dragHelper.pressMapPoint.y / zoom));
     currentMap->ClampCell(&cell);
+    // A repair goes where the preview showed it: on the ruin under the pointer.
+    if (fixedPlace && placeAllowed) cell = fixedPlaceCell;
     if (button != kLeftButton) return;
     EngineDebugLog("MouseUP 8 left click");
     MapCell* mapCell = currentMap->IsValidCell(cell.row, cell.col) ? currentMap->GetCell(cell.row, cell.col) : nullptr;

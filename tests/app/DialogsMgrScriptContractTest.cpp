@@ -42,6 +42,9 @@ class FakeMgr:
     def SetFocusLB(self):
         DONE.append('board')
 
+    def is_open(self, name):
+        return False
+
 # The dialog's name, or "enter:" and its name for Return in place of Escape.
 def escape(argument):
     while len(DONE) > 0:

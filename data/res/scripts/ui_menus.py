@@ -383,6 +383,10 @@ class ConfirmDeleteDlg(GenericDlg):
             self.mgr.dialogs[self.players_dialog].delete_player(self.player)
         if id == 'ID_YES' or id == 'ID_NO':
             self.mgr.close(self.name)
+            # The players dialog takes the keys again in its name field, as when it opened: a name typed
+            # next is not lost.
+            if self.mgr.is_open('PlayersDlg'):
+                self.mgr.dialogs['PlayersDlg'].SetFocus('name_edit')
 
 
 # The options show what the settings hold and change them at once; closing the dialog stores them.

@@ -50,6 +50,9 @@ def building_about(dlg, template, variant, params):
         text = text + ['newline', ['text', IDLE_ABOUT[idle]]]
     elif every != '' and len(makes) > 0:
         text = text + ['newline', ['text', 'UI_ABOUT_MAKES']] + makes + every_text(every)
+        if template == 'sawmill1':
+            # Where its woodcutters find no tree, they plant one first and fell it at the next turn.
+            text = text + ['newline', ['text', 'UI_SHOP_SAWMILL_PLANTS']]
     water = mgr.GetTemplateAttr(template, 'need_water')
     if water == '1' or water == 'true':
         text = text + ['newline', ['text', 'UI_ABOUT_WATER']]

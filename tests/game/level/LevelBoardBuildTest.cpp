@@ -565,6 +565,17 @@ TEST(LevelBoardBuild, FixedPlaceNeedsAnAccessibleActiveItem)
     // An empty cell is not allowed for a fixed building.
     world.PlaceAt(14, 14);
     EXPECT_FALSE(board.placeAllowed);
+
+    // The ruin's picture rises above its cell: a pointer on the picture, up to about a ruin's height above
+    // the cell, places the repair on the ruin; farther off it stays refused.
+    world.map->GetCell(10, 10)->accessible = true;
+    for (const int32_t above : {0, 20, 40, 60}) {
+        SCOPED_TRACE(above);
+        board.mousePosition = TPoint<int32_t>(CellCentre(10, 10).x, CellCentre(10, 10).y - above);
+        board.UpdateBuildPlacement();
+        EXPECT_EQ(board.placeAllowed, above <= 40);
+        if (board.placeAllowed) EXPECT_EQ(board.fixedPlaceCell, NCell(10, 10));
+    }
 }
 
 TEST(LevelBoardBuild, AFixedBuildingTakesTheCameraToTheNearestMapPlaceInSight)

@@ -23,6 +23,11 @@ SharedItemRef<SexyFont>& FontManager::GetSharedFont(SharedItemRef<SexyFont>& han
             slot = std::make_unique<SharedItem<SexyFont>>();
             slot->mLoading = true;
             inserted = true;
+        } else if (!slot->mLoading && !slot->GetObject()) {
+            // A forced purge took the font while handles to it were out: the entry stayed for them, and the
+            // next asker makes the font again rather than get an empty handle.
+            slot->mLoading = true;
+            inserted = true;
         }
         item = slot.get();
         handle = SharedItemRef<SexyFont>(item);

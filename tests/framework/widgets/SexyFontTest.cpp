@@ -155,6 +155,16 @@ TEST_F(SexyFontTest, AFontKeptWhenUnusedStaysThroughPurgesUntilAForcedOne)
     kept.Release();
     manager.PurgeUnused(true);
     EXPECT_EQ(manager.GetFontCount(), 0u);
+
+    // A forced purge with a handle still out takes the font and keeps the entry: the next asker gets the
+    // font made again, not an empty handle.
+    manager.GetSharedFont(kept, u"FONT_K", u"fontK/font.xml", u"", &isNew);
+    manager.PurgeUnused(true);
+    EXPECT_EQ(kept.Get(), nullptr);
+    manager.GetSharedFont(other, u"FONT_K", u"fontK/font.xml", u"", &isNew);
+    EXPECT_TRUE(isNew);
+    ASSERT_NE(other.Get(), nullptr);
+    EXPECT_EQ(kept.Get(), other.Get());
 }
 
 TEST_F(SexyFontTest, TrueTypeMeasuresOffTheMainThreadAndPaintsAtTheFirstDraw)

@@ -192,8 +192,8 @@ public:
     void CollectWorkPlaces(const yasper::ptr<ItemTemplate>& building, AvArray<NCell>* places);
     // Finds again, when the map's footprints changed since they were found, the places left to the building
     // the level's tasks still need ("keep_for_tasks") that must stand by something on the map (a quarry by
-    // granite). None while no such building is needed, one of it stands or is being built, or it is the
-    // building being placed.
+    // granite). None while no such building is needed, while one of its kind stands or is being built, or
+    // while one of its kind is the building being placed.
     void RefreshKeptPlaces();
     // Why placing the building at the cell, with its fields on the cells given, is refused for taking every
     // place left to the building the tasks need (a text id); null while a place stays, or there was none.

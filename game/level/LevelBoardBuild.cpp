@@ -64,12 +64,12 @@ const KeptWorkBuilding* FindKeptWorkBuilding(const AvString& subtype)
     return nullptr;
 }
 
-// Whether an item of that template stands on the location, finished or still being built.
-bool StandsOnMap(const yasper::ptr<MapCluster>& cluster, const AvString& templateName)
+// Whether a building of that subtype stands on the location, finished or still being built.
+bool StandsOnMap(const yasper::ptr<MapCluster>& cluster, const AvString& subtype)
 {
     if (!cluster.IsValid()) return false;
     for (const yasper::ptr<CoreItem>& listed : cluster->items)
-        if (listed.IsValid() && !listed->removed && listed->name == templateName) return true;
+        if (listed.IsValid() && !listed->removed && listed->subtype == subtype) return true;
     return false;
 }
 
@@ -313,7 +313,7 @@ void LevelBoard::RefreshKeptPlaces()
         start = end + 1;
         const yasper::ptr<ItemTemplate> needed = LookUpTemplate(name);
         const KeptWorkBuilding* kept = needed.IsValid() ? FindKeptWorkBuilding(needed->subtype) : nullptr;
-        if (!kept || name == placingTemplate->name || StandsOnMap(currentCluster, name)) continue;
+        if (!kept || placingTemplate->subtype == kept->subtype || StandsOnMap(currentCluster, kept->subtype)) continue;
         AvArray<NCell> places;
         CollectWorkPlaces(needed, &places);
         for (const NCell& place : places) {

@@ -191,6 +191,17 @@ public:
     // ground beside it is rock where nothing stands, the trees' reach is shorter than it looks, and a field's
     // room beside the building cannot be judged from its picture.
     void FindWorkPlaces();
+    // The cells where the building could stand now, by the same tests, in the same order, as its placement
+    // under the pointer, over every cell in sight of the player (fogged ground is refused anyway).
+    void CollectWorkPlaces(const yasper::ptr<ItemTemplate>& building, AvArray<NCell>* places);
+    // Finds again, when the map's footprints changed since they were found, the places left to the building
+    // the level's tasks still need ("keep_for_tasks") that must stand by something on the map (a quarry by
+    // granite). None while no such building is needed, while one of its kind stands or is being built, or
+    // while one of its kind is the building being placed.
+    void RefreshKeptPlaces();
+    // Why placing the building at the cell, with its fields on the cells given, is refused for taking every
+    // place left to the building the tasks need (a text id); null while a place stays, or there was none.
+    const char* KeepRoomRefusal(NCell cell, const AvArray<NCell>& fields);
     // Whether one of the building's field cells beside the cell is free ground for the field template.
     bool HasFreeField(NCell cell, const ItemTemplate& building, const yasper::ptr<ItemTemplate>& field) const;
     // Why a farm or forester may not stand where its field has no room: the green cells show where it may,
@@ -198,6 +209,8 @@ public:
     const char* NoFieldRefusal() const;
     // The field template of a farm or forester being placed; null for any other building.
     const yasper::ptr<ItemTemplate>* PlacingFieldTemplate() const;
+    // The field template a building sows beside it (a farm's, a forester's); null for any other building.
+    const yasper::ptr<ItemTemplate>* FieldTemplateOf(const ItemTemplate& building) const;
     void ShowFixedPreview(const AvString& templateName);
     // The text id that tells the player why the map refuses the place; null for no reason to tell.
     const char* PlaceRefusalText(PassMap::PlaceRefusal refusal) const;
@@ -398,6 +411,12 @@ public:
     AvArray<TPoint<int32_t>> fieldPositions;
     AvArray<unsigned int> fieldStates;
     AvArray<NCell> workPlaces;
+    // The cells each place left to the building the tasks need would take, the refusal that keeps one, and
+    // the map and its footprint changes they were found at.
+    AvArray<AvArray<const MapCell*>> keptPlaceCells;
+    const char* keptRefusal = nullptr;
+    const PassMap* keptMap = nullptr;
+    int32_t keptMapChanges = -1;
     int32_t freeFields = 0;
     int32_t allowedFields = 0;
     bool placeAllowed = false;

@@ -9,6 +9,7 @@
 #include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
 #include "game/map/IPriorityCluster.h"
+#include "game/map/ItemTilesIterator.h"
 #include "game/map/MapCell.h"
 #include "game/map/MapCluster.h"
 #include "game/map/PassMap.h"
@@ -16,6 +17,7 @@
 #include "script/bridge/NVmItem.h"
 #include "script/bridge/ScriptItemPtr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -45,6 +47,43 @@ const char* const kFieldImages[] = {"select_under", "floor", "default", nullptr}
 bool IsDeactivated(const CoreItem& item)
 {
     return item.vmItem.IsValid() && item.vmItem->IsInitialized() && item.vmItem->GetBool("is_deactivated");
+}
+
+// The buildings the tasks may ask for that stand only by something on the map, and the refusal that keeps
+// room for one: the other buildings' placement may not take the last place left to it.
+struct KeptWorkBuilding {
+    const char* subtype;
+    const char* refusal;
+};
+const KeptWorkBuilding kKeptWorkBuildings[] = {{"quarry", "PLACE_KEEP_ROOM_QUARRY"}};
+
+const KeptWorkBuilding* FindKeptWorkBuilding(const AvString& subtype)
+{
+    for (const KeptWorkBuilding& kept : kKeptWorkBuildings)
+        if (subtype == kept.subtype) return &kept;
+    return nullptr;
+}
+
+// Whether a building of that subtype stands on the location, finished or still being built.
+bool StandsOnMap(const yasper::ptr<MapCluster>& cluster, const AvString& subtype)
+{
+    if (!cluster.IsValid()) return false;
+    for (const yasper::ptr<CoreItem>& listed : cluster->items)
+        if (listed.IsValid() && !listed->removed && listed->subtype == subtype) return true;
+    return false;
+}
+
+// Adds the cells a variant of the template (its default for an empty name) would take at the cell.
+void AddFootprintCells(const PassMap& map, const ItemTemplate& building, const AvString& variantName, NCell at,
+                       AvArray<const MapCell*>* cells)
+{
+    const yasper::ptr<NVariant> variant =
+        variantName.empty() ? building.GetDefaultVariant() : building.GetVariantByName(variantName);
+    if (!variant.IsValid() || !variant->tiles.IsValid()) return;
+    ItemTilesIterator it(&map, variant->tiles.get(), at.row, at.col);
+    int code = 0;
+    MapCell* cell = nullptr;
+    while (it.Next(&code, &cell)) cells->push_back(cell);
 }
 
 }  // namespace
@@ -91,6 +130,7 @@ bool LevelBoard::EnterBuildMode(const AvString& templateName)
         buildPreview.ColorizeImages("build_mode", static_cast<uint32_t>(first->GetAttrInt("build_mode_color")), true);
     if (found->subtype == "bridge") ShowFixedPreview(found->name);
     FindWorkPlaces();
+    keptMap = nullptr;
 
     const yasper::ptr<ItemTemplate>* fieldTemplate = nullptr;
     if (templateName == "farm1")
@@ -189,9 +229,13 @@ void LevelBoard::CancelBuildMode()
 
 const yasper::ptr<ItemTemplate>* LevelBoard::PlacingFieldTemplate() const
 {
-    if (!placingTemplate.IsValid()) return nullptr;
-    if (placingTemplate->subtype == "farm") return &farmFieldTemplate;
-    if (placingTemplate->subtype == "forester") return &foresterFieldTemplate;
+    return placingTemplate.IsValid() ? FieldTemplateOf(*placingTemplate) : nullptr;
+}
+
+const yasper::ptr<ItemTemplate>* LevelBoard::FieldTemplateOf(const ItemTemplate& building) const
+{
+    if (building.subtype == "farm") return &farmFieldTemplate;
+    if (building.subtype == "forester") return &foresterFieldTemplate;
     return nullptr;
 }
 
@@ -219,31 +263,8 @@ void LevelBoard::FindWorkPlaces()
     // it, which the player cannot see before the refusal.
     const AvString& subtype = placingTemplate->subtype;
     const bool woodcutter = subtype == "woodcutter";
-    const yasper::ptr<ItemTemplate>* field = PlacingFieldTemplate();
-    if (!woodcutter && subtype != "quarry" && !field) return;
-    const char* const wanted = woodcutter ? "tree" : "granite";
-    PassMap& map = *currentMap;
-    const ItemTemplate& building = *placingTemplate;
-    const NCell reach = building.GetAttrCell("action_cell");
-    const int32_t radius = building.GetAttrInt("action_r");
-    // The same tests, in the same order, as the placement under the pointer, for every cell in sight of
-    // the player (fogged ground is refused anyway).
-    for (int32_t row = 0; row < map.rows; ++row) {
-        for (int32_t col = 0; col < map.columns; ++col) {
-            if (map.GetCell(row, col)->fog != 0) continue;
-            if (map.WhyPlaceRefused(kFirstVariant, false, false, row, col, placingTemplate) !=
-                PassMap::PlaceRefusal::kFree)
-                continue;
-            if (!map.IsCellAccessible(row, col)) continue;
-            if (field) {
-                if (HasFreeField(NCell(row, col), building, *field)) workPlaces.push_back(NCell(row, col));
-                continue;
-            }
-            const NCell action = OffsetCell(NCell(row, col), reach);
-            if (map.HasItemInRadius(radius, wanted, true, yasper::ptr<CoreItem>(), action.row, action.col))
-                workPlaces.push_back(NCell(row, col));
-        }
-    }
+    if (!woodcutter && subtype != "quarry" && !PlacingFieldTemplate()) return;
+    CollectWorkPlaces(placingTemplate, &workPlaces);
     const char* const shown = woodcutter            ? "Sawmill"
                               : subtype == "quarry" ? "Quarry"
                               : subtype == "farm"   ? "Farm"
@@ -279,6 +300,77 @@ NCell LevelBoard::FixedPlaceAtPointer(NCell cell)
         }
     }
     return best;
+}
+
+void LevelBoard::CollectWorkPlaces(const yasper::ptr<ItemTemplate>& building, AvArray<NCell>* places)
+{
+    places->clear();
+    const yasper::ptr<ItemTemplate>* field = FieldTemplateOf(*building);
+    PassMap& map = *currentMap;
+    const bool woodcutter = building->subtype == "woodcutter";
+    const char* const wanted = woodcutter ? "tree" : "granite";
+    const NCell reach = building->GetAttrCell("action_cell");
+    const int32_t radius = building->GetAttrInt("action_r");
+    for (int32_t row = 0; row < map.rows; ++row) {
+        for (int32_t col = 0; col < map.columns; ++col) {
+            if (map.GetCell(row, col)->fog != 0) continue;
+            if (map.WhyPlaceRefused(kFirstVariant, false, false, row, col, building) != PassMap::PlaceRefusal::kFree)
+                continue;
+            if (!map.IsCellAccessible(row, col)) continue;
+            if (field) {
+                if (HasFreeField(NCell(row, col), *building, *field)) places->push_back(NCell(row, col));
+                continue;
+            }
+            const NCell action = OffsetCell(NCell(row, col), reach);
+            if (map.HasItemInRadius(radius, wanted, true, yasper::ptr<CoreItem>(), action.row, action.col))
+                places->push_back(NCell(row, col));
+        }
+    }
+}
+
+void LevelBoard::RefreshKeptPlaces()
+{
+    PassMap& map = *currentMap;
+    if (keptMap == &map && keptMapChanges == map.footprintChanges) return;
+    keptMap = &map;
+    keptMapChanges = map.footprintChanges;
+    keptPlaceCells.clear();
+    keptRefusal = nullptr;
+    const std::string names = GetLevelSetting("keep_for_tasks");
+    for (size_t start = 0; start < names.size();) {
+        const size_t end = std::min(names.find(';', start), names.size());
+        const AvString name(names.substr(start, end - start));
+        start = end + 1;
+        const yasper::ptr<ItemTemplate> needed = LookUpTemplate(name);
+        const KeptWorkBuilding* kept = needed.IsValid() ? FindKeptWorkBuilding(needed->subtype) : nullptr;
+        if (!kept || placingTemplate->subtype == kept->subtype || StandsOnMap(currentCluster, kept->subtype)) continue;
+        AvArray<NCell> places;
+        CollectWorkPlaces(needed, &places);
+        for (const NCell& place : places) {
+            keptPlaceCells.push_back(AvArray<const MapCell*>());
+            AddFootprintCells(map, *needed, kFirstVariant, place, &keptPlaceCells.back());
+        }
+        keptRefusal = kept->refusal;
+        return;
+    }
+}
+
+const char* LevelBoard::KeepRoomRefusal(NCell cell, const AvArray<NCell>& fields)
+{
+    if (!currentMap.IsValid() || !placingTemplate.IsValid() || fixedPlace) return nullptr;
+    RefreshKeptPlaces();
+    if (keptPlaceCells.empty()) return nullptr;
+    AvArray<const MapCell*> taken;
+    AddFootprintCells(*currentMap, *placingTemplate, kFirstVariant, cell, &taken);
+    if (const yasper::ptr<ItemTemplate>* field = PlacingFieldTemplate())
+        for (const NCell& at : fields) AddFootprintCells(*currentMap, **field, "", at, &taken);
+    std::sort(taken.begin(), taken.end());
+    for (const AvArray<const MapCell*>& place : keptPlaceCells) {
+        bool shared = false;
+        for (const MapCell* at : place) shared = shared || std::binary_search(taken.begin(), taken.end(), at);
+        if (!shared) return nullptr;
+    }
+    return keptRefusal;
 }
 
 void LevelBoard::UpdateBuildPlacement()
@@ -339,12 +431,16 @@ void LevelBoard::UpdateBuildPlacement()
             ShowFixedPreview(CopyNameToAvString(owner));
         }
     }
-    if (!placeAllowed) {
+    // A refused place shows no reach.
+    const auto hideReach = [this] {
         lastActionCell = TPoint<int32_t>(-10000, -10000);
         highlights.Clear();
         buildPreview.HideImages("zone");
-    }
+    };
+    if (!placeAllowed) hideReach();
 
+    // The cells the building's fields would be sown on.
+    AvArray<NCell> sown;
     if (building.subtype == "farm") {
         allowedFields = 1;
         IPriorityCluster* priorities = GetPriorityCluster(currentLocation);
@@ -362,6 +458,7 @@ void LevelBoard::UpdateBuildPlacement()
                 const NCell field = OffsetCell(cell, building.GetAttrCell("field" + std::to_string(i) + "_cell"));
                 fieldPositions.push_back(CellScreenPosition(field));
                 if (map.IsPlaceFreeFor("", false, false, field.row, field.col, farmFieldTemplate)) {
+                    sown.push_back(field);
                     fieldStates.push_back(freeFields == 0 ? 0u : 2u);
                     ++freeFields;
                 } else {
@@ -380,6 +477,7 @@ void LevelBoard::UpdateBuildPlacement()
             for (int32_t i = 1; i <= 4 && !found; ++i) {
                 const NCell field = OffsetCell(cell, building.GetAttrCell("field" + std::to_string(i) + "_cell"));
                 if (map.IsPlaceFreeFor("", false, false, field.row, field.col, foresterFieldTemplate)) {
+                    sown.push_back(field);
                     placementPreviewPoint = CellScreenPosition(field);
                     found = true;
                 }
@@ -389,6 +487,14 @@ void LevelBoard::UpdateBuildPlacement()
             if (placeAllowed) refusal = NoFieldRefusal();
             placeAllowed = false;
             placementPreviewPoint = CellScreenPosition(OffsetCell(cell, building.GetAttrCell("field1_cell")));
+        }
+    }
+    // Last, since the fields it takes count too: no placement may leave the building the tasks need no place.
+    if (placeAllowed) {
+        if (const char* kept = KeepRoomRefusal(cell, sown)) {
+            placeAllowed = false;
+            refusal = kept;
+            hideReach();
         }
     }
     placementPoint = CellScreenPosition(cell);

@@ -656,6 +656,7 @@ void PassMap::RemoveItem(const yasper::ptr<CoreItem>& item)
 
 void PassMap::ApplyItemTiles(const ItemTiles& footprint, int32_t row, int32_t col, const yasper::ptr<CoreItem>& item)
 {
+    ++footprintChanges;
     bool anyTile = false;
     bool anyAccessible = false;
     bool anyGeneral = false;
@@ -696,6 +697,7 @@ void PassMap::ApplyItemTiles(const ItemTiles& footprint, int32_t row, int32_t co
 
 void PassMap::ClearItemCells(const ItemTiles& footprint, int32_t row, int32_t col)
 {
+    ++footprintChanges;
     ItemTilesIterator it(this, &footprint, row, col);
     int code = 0;
     MapCell* cell = nullptr;

@@ -313,6 +313,9 @@ public:
     int32_t columns = 0;
     int32_t count = 0;
     AvArray<MapCell*> cells;
+    // Counts every footprint laid on the cells or taken off them, so that what is worked out from where
+    // things stand is worked out again only when that changes.
+    int32_t footprintChanges = 0;
 
 private:
     // CreateGrid without the cells: the old cells go, the size, board, camera, searches and pictures are

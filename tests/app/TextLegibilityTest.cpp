@@ -1396,6 +1396,7 @@ TEST_P(PanelLegibility, TheTipBoxes)
         {false, Text("COLOR_RED") + Text("NO_TREES_IN_REACH"), "build mode's place without trees"},
         {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD"), "build mode's place without a field"},
         {false, Text("COLOR_RED") + Text("PLACE_NO_FIELD_GREEN"), "build mode's place without a field, others shown"},
+        {false, Text("COLOR_RED") + Text("PLACE_KEEP_ROOM_QUARRY"), "build mode's room kept for the quarry"},
         {false, Text("COLOR_RED") + Text("TIP_IN_FOG"), "build mode's place in the fog"},
         {false, Text("COLOR_RED") + Text("TIP_IN_FOG_NO_BRIDGE"), "build mode's fog where no bridge is"},
         {false,

@@ -317,12 +317,25 @@ const std::pair<const char*, const char*> kCodeNamedStyles[] = {
 
 // The texts native code shows by id: the colour codes of the clouds and of the red tip, and the reasons
 // the level board's red tip gives.
-const char* const kCodeNamedStrings[] = {"COLOR_CLOUD_TEXT",     "COLOR_RED",         "NO_PATH",
-                                         "NO_GRANITE_IN_REACH",  "NO_TREES_IN_REACH", "PLACE_NOT_ITS_PLACE",
-                                         "PLACE_OUT_OF_WATER",   "PLACE_ON_WATER",    "PLACE_OCCUPIED",
-                                         "PLACE_ROUGH_GROUND",   "PLACE_NO_FIELD",    "PLACE_NO_FIELD_GREEN",
-                                         "TIP_IN_FOG",           "TIP_RAIDER_BLOCKS", "UI_SHOP_NEEDS_WATER",
-                                         "TIP_IN_FOG_NO_BRIDGE", "PLACE_ON_TREE",     "PLACE_ON_FIELD"};
+const char* const kCodeNamedStrings[] = {"COLOR_CLOUD_TEXT",
+                                         "COLOR_RED",
+                                         "NO_PATH",
+                                         "NO_GRANITE_IN_REACH",
+                                         "NO_TREES_IN_REACH",
+                                         "PLACE_NOT_ITS_PLACE",
+                                         "PLACE_OUT_OF_WATER",
+                                         "PLACE_ON_WATER",
+                                         "PLACE_OCCUPIED",
+                                         "PLACE_ROUGH_GROUND",
+                                         "PLACE_NO_FIELD",
+                                         "PLACE_NO_FIELD_GREEN",
+                                         "TIP_IN_FOG",
+                                         "TIP_RAIDER_BLOCKS",
+                                         "UI_SHOP_NEEDS_WATER",
+                                         "TIP_IN_FOG_NO_BRIDGE",
+                                         "PLACE_ON_TREE",
+                                         "PLACE_ON_FIELD",
+                                         "PLACE_KEEP_ROOM_QUARRY"};
 
 // Reports an id of a dialog element that the manifest does not hold as a resource of the kind.
 void CheckDialogId(CheckContext& ctx, const std::map<std::string, std::set<std::string>>& ids, const char* kind,

@@ -108,7 +108,7 @@ const struct {
      {"UI_GEMS_ABOUT", "TIP_RED_GEM", "TIP_BAR_POWER", "TIP_BAR_SPEED", "TIP_BAR_ORATORY", "TIP_LEVEL_BADGE"}},
     {"TIP_RES_STONES",
      {"NO_GRANITE_IN_REACH", "TIP_QUARRY_NO_GRANITE", "UI_SHOP_NO_GRANITE", "UI_SHOP_ROW_NO_GRANITE", "ABOUT_QUARRY1",
-      "UI_ABOUT_IDLE_NO_GRANITE"}},
+      "UI_ABOUT_IDLE_NO_GRANITE", "PLACE_KEEP_ROOM_QUARRY"}},
 };
 
 // The texts that send the player to the shop: each calls it what the shop's own title does (the Russian

@@ -3,6 +3,7 @@
 #include "BoardSupport.h"
 
 #include "engine/TestFiles.h"
+#include "game/items/ItemTiles.h"
 #include "game/level/LevelManagers.h"
 #include "game/level/NCamera.h"
 #include "game/level/PriorityCluster.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -640,4 +642,90 @@ TEST(LevelBoardBuild, ALeftClickOnAnAllowedPlaceOrdersTheBuildingAndLeavesBuildM
         EXPECT_EQ(board.clicksEnabled, !allowed);
         EXPECT_FALSE(board.dragHelper.armed);
     }
+}
+
+namespace {
+
+// Rough ground, where nothing is built but the granite's reach is searched, everywhere but the cells given;
+// a granite at (14, 12) in the reach of a quarry on (11, 12) or (12, 12).
+void GroundOnlyAt(BuildWorld& world, std::initializer_list<NCell> open)
+{
+    PassMap& map = *world.map;
+    const int32_t ground = map.GetCell(0, 0)->type;
+    for (MapCell* cell : map.cells) cell->type = CELL_FREE_STONES;
+    for (const NCell& at : open) map.GetCell(at.row, at.col)->type = ground;
+    const yasper::ptr<DifferentItem> granite = world.Make<DifferentItem>("different", "granite", 2, 14, 12, 0);
+    map.GetCell(14, 12)->owner = yasper::ptr<CoreItem>(granite);
+}
+
+}  // namespace
+
+// A level whose tasks ask for a quarry ("keep_for_tasks"), with two places by its granite: build mode refuses
+// another building, or a farm whose field would be sown there, on the last place left, saying why; it allows
+// it while the other place stays, once a quarry stands, for the quarry itself and on a level that needs none.
+TEST(LevelBoardBuild, NoPlacementTakesTheLastPlaceLeftToTheQuarryTheTasksNeed)
+{
+    const NCell first(11, 12), last(12, 12);
+    // A farm out of the granite's reach whose only free field cell (its third) is the last place.
+    const NCell farm(12, 14);
+    struct Case {
+        const char* what;
+        const char* keep;
+        bool firstTaken;
+        bool quarryStands;
+        const char* building;
+        NCell at;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a hut while another place stays", "quarry1;house1", false, false, "hut1", last, true},
+        {"a hut on the last place", "quarry1;house1", true, false, "hut1", last, false},
+        {"a farm whose field takes the last place", "quarry1;house1", true, false, "farm1", farm, false},
+        {"a farm whose field leaves the first place", "quarry1;house1", false, false, "farm1", farm, true},
+        {"the quarry itself", "quarry1;house1", true, false, "quarry1", last, true},
+        {"a quarry stands already", "quarry1;house1", true, true, "hut1", last, true},
+        {"a level whose tasks need no quarry", "house1", true, false, "hut1", last, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildWorld world;
+        LevelBoard& board = *world.board;
+        PassMap& map = *world.map;
+        map.settings.Insert("keep_for_tasks", c.keep);
+        GroundOnlyAt(world, {first, last, farm});
+        world.Enter("quarry1");
+        ASSERT_EQ(board.workPlaces.size(), 2u) << "the quarry may stand on the two places only";
+        if (c.firstTaken) world.Block(first.row, first.col);
+        if (c.quarryStands)
+            board.currentCluster->items.push_back(
+                yasper::ptr<CoreItem>(world.Make<Building>("building", "quarry", 1, 4, 4, 0, "quarry1")));
+        world.Enter(c.building);
+        world.PlaceAt(c.at.row, c.at.col);
+        EXPECT_EQ(board.placeAllowed, c.allowed);
+        const std::string tip(board.tooltip.text.begin(), board.tooltip.text.end());
+        if (!c.allowed) EXPECT_EQ(tip, "COLOR_REDPLACE_KEEP_ROOM_QUARRY");
+    }
+}
+
+// The places left to the quarry are found again when a footprint is laid on the map in build mode (a
+// building placed, a field sown), not only when build mode starts.
+TEST(LevelBoardBuild, TheQuarrysPlacesAreFoundAgainWhenTheMapChanges)
+{
+    BuildWorld world;
+    LevelBoard& board = *world.board;
+    PassMap& map = *world.map;
+    map.settings.Insert("keep_for_tasks", "quarry1");
+    const NCell first(11, 12), last(12, 12);
+    GroundOnlyAt(world, {first, last});
+    world.Enter("hut1");
+    world.PlaceAt(last.row, last.col);
+    EXPECT_TRUE(board.placeAllowed);
+
+    // A hut laid on the first place through the map, as a placed building's footprint is.
+    const yasper::ptr<Building> hut = world.Make<Building>("building", "house", 1, first.row, first.col, 0, "hut1");
+    hut->variant->tiles = yasper::ptr<ItemTiles>(new ItemTiles());
+    hut->variant->tiles->Parse("0;0;1;1;7");
+    map.PlaceItemTiles(yasper::ptr<CoreItem>(hut), false, false, true);
+    world.PlaceAt(last.row, last.col);
+    EXPECT_FALSE(board.placeAllowed);
 }

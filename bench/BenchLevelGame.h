@@ -194,6 +194,66 @@ inline double ProcessCpuMs()
     return CpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+// LEVEL_GAME_BENCH_THREADS=1 prints each thread's processor time and page faults over the first open, at
+// its first frame (a profile of where the process's time went, thread by thread).
+struct ThreadUse {
+    std::string name;
+    double cpuMs = 0;
+    long minorFaults = 0;
+};
+
+inline const bool gThreadUseAsked = std::getenv("LEVEL_GAME_BENCH_THREADS") != nullptr;
+
+// Every thread of the process now, by its kernel id.
+inline std::map<long, ThreadUse> ThreadUseNow()
+{
+    std::map<long, ThreadUse> threads;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const long tid = std::atol(entry.path().filename().c_str());
+        ThreadUse use;
+        std::getline(std::ifstream(entry.path() / "comm"), use.name);
+        // The thread's own processor-time clock, made from its id as the kernel encodes it.
+        const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned long>(tid) << 3) | 6);
+        timespec time{};
+        if (clock_gettime(clock, &time) != 0) continue;
+        use.cpuMs = time.tv_sec * 1000.0 + time.tv_nsec / 1e6;
+        // The tenth field of the thread's stat line is its minor faults; the name before it may hold spaces.
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        const size_t nameEnd = stat.rfind(')');
+        if (nameEnd != std::string::npos) {
+            std::istringstream fields(stat.substr(nameEnd + 1));
+            std::string field;
+            for (int i = 3; i <= 10 && fields >> field; ++i)
+                if (i == 10) use.minorFaults = std::atol(field.c_str());
+        }
+        threads[tid] = use;
+    }
+    return threads;
+}
+
+inline std::map<long, ThreadUse> gThreadUseAtClick;
+
+// The threads' use since gThreadUseAtClick, given the process's processor time meanwhile (what the threads
+// that ended meanwhile took is the rest).
+inline void PrintThreadUse(double processCpuMs)
+{
+    double running = 0;
+    std::fprintf(stderr, "first open, each thread from the click to the first frame (main thread %ld):\n",
+                 static_cast<long>(getpid()));
+    for (const auto& [tid, now] : ThreadUseNow()) {
+        const auto before = gThreadUseAtClick.find(tid);
+        const ThreadUse was = before == gThreadUseAtClick.end() ? ThreadUse{} : before->second;
+        const double cpuMs = now.cpuMs - was.cpuMs;
+        running += cpuMs;
+        if (cpuMs > 0.05)
+            std::fprintf(stderr, "  thread %ld %-16s %8.2f ms %7ld page faults\n", tid, now.name.c_str(), cpuMs,
+                         now.minorFaults - was.minorFaults);
+    }
+    std::fprintf(stderr, "  threads that ended   %8.2f ms\n", processCpuMs - running);
+}
+
 // Milliseconds since the run's start.
 inline double RunMs()
 {
@@ -260,6 +320,8 @@ public:
             mFirstFrame = RunMs();
             mFirstFrameCpu = ProcessCpuMs() - mRequestedCpu;
             mFirstFrameMainCpu = ThreadCpuMs() - mRequestedMainCpu;
+            if (gThreadUseAsked && !mThreadUsePrinted) PrintThreadUse(mFirstFrameCpu);
+            mThreadUsePrinted = true;
         }
     }
 
@@ -296,6 +358,7 @@ protected:
         mRequested = RunMs();
         mRequestedCpu = ProcessCpuMs();
         mRequestedMainCpu = ThreadCpuMs();
+        if (gThreadUseAsked && !mThreadUsePrinted) gThreadUseAtClick = ThreadUseNow();
         // The click in the system's monotonic seconds too, to match a profiler's samples.
         if (gTraceLog)
             std::fprintf(stderr, "%10.2f click (monotonic %.6f)\n", mRequested,
@@ -364,6 +427,7 @@ private:
     double mRequestedMainCpu = 0;
     double mFirstFrameCpu = -1;
     double mFirstFrameMainCpu = -1;
+    bool mThreadUsePrinted = false;  // LEVEL_GAME_BENCH_THREADS: the first open only
 };
 
 using Samples = std::map<std::string, std::vector<double>>;

@@ -35,6 +35,7 @@
 // LEVEL_GAME_BENCH_PERF_CONTROL=<fifo>, the control fifo of `perf record --control fifo:<fifo> -D -1`,
 // has perf sample the cave switch alone (from the fade's start to its end); with LEVEL_GAME_BENCH_PERF_PART=open,
 // the first open alone instead (from its click to the level's first drawn frame).
+// LEVEL_GAME_BENCH_THREADS=1 prints each thread's processor time and page faults over the first open on stderr.
 //
 // -opengl runs the OpenGL back end, -d3d8 the Direct3D 8 shaped one (which the game itself never picks),
 // otherwise Direct3D 9; -sample: the sample's levels alone (1_1 and the cave switch of 1_2); -menu: each run
@@ -53,6 +54,7 @@
 #include "game/level/LevelBoard.h"
 #include "game/map/MapCluster.h"
 #include "platform/d3d9/D3D9TestHooks.h"
+#include "platform/system/MemoryTuning.h"
 
 #include <sys/resource.h>
 
@@ -574,6 +576,8 @@ void PrintCaveSwitch(const Samples& s, int runs)
 
 int main(int argc, char** argv)
 {
+    // The allocator set up as the game's main sets it up, before any thread starts.
+    plat::MemoryTuning::apply();
     // Each level's table is printed as soon as it is complete.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;

@@ -17,6 +17,7 @@
 #include "framework/widgets/SoundManager.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
+#include "platform/system/MemoryTuning.h"
 #include "platform/system/TerminationSignals.h"
 #include "platform/yasper.h"
 
@@ -311,6 +312,7 @@ void SexyAppBase::PrepareWhileLevelLoads()
 
 void SexyAppBase::ReadyForLevelOpen()
 {
+    plat::MemoryTuning::preferHugePages();
     ReadyStorageAhead();
     KeepDialogFonts();
 }

@@ -5,6 +5,7 @@
 #include "engine/KKeyIndex.h"
 #include "game/hud/MainWidget.h"
 #include "game/level/LevelBoard.h"
+#include "platform/system/MemoryTuning.h"
 #include "platform/system/TerminationSignals.h"
 
 #include <cstdio>
@@ -73,6 +74,8 @@ int main(int argc, char** argv)
         return 0;
     }
 #endif
+    // Before any thread starts: every thread then shares the tuned arena.
+    plat::MemoryTuning::apply();
     // A logout, a system shutdown or Control+C ends the game as its own shutdown does.
     plat::TerminationSignals::install();
     std::string commandLine;

@@ -100,10 +100,9 @@ void D3D9StoragePreparer::run()
         mWake.wait(hold, [this] { return mStop || mGiveBack || !mAsked.empty(); });
         if (mStop) break;
         if (mAsked.empty()) {
-            // Storage made here comes from this thread's allocator arena, and goes back to it when deleted,
-            // whichever thread deletes it; the device's thread never reuses it, and the allocator keeps freed
-            // memory in the process (see SdlVideo). Handed back to the system, it leaves room for the memory
-            // the other threads take next rather than adding to it. Done here, off the thread that draws.
+            // The allocator keeps freed memory in the process (see plat::MemoryTuning): what an open freed
+            // (its pictures' pixels once uploaded, storage made ahead that no texture took) is handed back to
+            // the system here, off the thread that draws.
             mGiveBack = false;
             hold.unlock();
             malloc_trim(0);

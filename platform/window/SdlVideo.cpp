@@ -7,13 +7,13 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <malloc.h>
 #include <string>
 
 #include <SDL2/SDL.h>
 
 #include "core/LogHook.h"
 #include "platform/system/InstanceChannel.h"
+#include "platform/system/MemoryTuning.h"
 #include "platform/window/XDisplayProbe.h"
 
 namespace plat {
@@ -98,11 +98,7 @@ bool SdlVideo::ensure()
         gNoDisplay = !askedByName;
         return false;
     }
-    // Every frame hands the graphics driver megabytes of vertices, which it copies into upload buffers
-    // that come and go with the frame. Large blocks stay in the process instead of going back to the
-    // kernel and being faulted in again each frame.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    MemoryTuning::apply();
     const char* driver = SDL_GetCurrentVideoDriver();
     gHeadless = IsHeadlessDriver(driver);
     if (gHeadless && !askedByName) {

@@ -155,9 +155,19 @@ void tp_free(tp_machine*, void* ptr)
 
 namespace {
 
+constexpr size_t kHugeBlock = size_t(4) << 20;
+
+// The length of a big block's mapping: whole pages, and whole huge pages for a block of kHugeBlock or more.
+// The system places an anonymous mapping whose length is a multiple of a huge page on a huge page's
+// boundary (when made or moved to grow), so that every part of it can be a huge page; a mapping of any
+// other length starts anywhere, and the huge pages it can hold are one fewer at each end (a dict of 200,000
+// entries then still took some thousand page faults). The unused tail of the last huge page is never
+// touched by the block, only by the system's zeroing of that page.
 size_t PageRound(size_t size)
 {
     constexpr size_t kPage = 4096;
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (size >= kHugeBlock) return (size + kHuge - 1) & ~(kHuge - 1);
     return (size + kPage - 1) & ~(kPage - 1);
 }
 
@@ -166,7 +176,7 @@ size_t PageRound(size_t size)
 void AdviseBigBlock(void* block, size_t size)
 {
 #if defined(MADV_HUGEPAGE)
-    if (size >= (size_t(4) << 20)) madvise(block, PageRound(size), MADV_HUGEPAGE);
+    if (size >= kHugeBlock) madvise(block, PageRound(size), MADV_HUGEPAGE);
 #else
     (void)block;
     (void)size;

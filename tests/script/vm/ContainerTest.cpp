@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 using namespace tinypy;
 using namespace tptest;
@@ -387,6 +390,40 @@ TEST_P(ContainerGrowthTest, BigDictsAndListsKeepEverythingAsTheyGrow)
         ASSERT_EQ(tp_get(tp, d, Num(i)).num, kCount - i) << i;
         ASSERT_EQ(list.list->items[i].num, i) << i;
     }
+}
+
+// The length of the mapping that holds `block` (the system's record of the process's mappings), 0 when none.
+size_t MappingLength(const void* block)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    const auto at = reinterpret_cast<uintptr_t>(block);
+    while (std::getline(maps, line)) {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2 && from <= at && at < to) return to - from;
+    }
+    return 0;
+}
+
+// Arrays of several megabytes are mapped in whole huge pages (which the system then places on a huge page's
+// boundary, every part of them able to be a huge page): a dict's entries and a list's items past 4 MB.
+TEST_P(ContainerGrowthTest, BigArraysAreMappedInWholeHugePages)
+{
+    tp_obj d = Keep(tp_make_dict(tp));
+    tp_obj list = Keep(tp_make_list(tp));
+    constexpr int kCount = 150000;
+    for (int i = 0; i < kCount; i++) {
+        tp_set(tp, d, Num(i), Num(i));
+        _tp_list_append_grey(tp, list.list, Num(i));
+    }
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t entries = sizeof(tp_dict_entry) * static_cast<size_t>(d.dict->entry_room);
+    const size_t items = sizeof(tp_obj) * static_cast<size_t>(list.list->cap);
+    ASSERT_GE(entries, size_t(4) << 20);
+    ASSERT_GE(items, size_t(4) << 20);
+    EXPECT_EQ(MappingLength(d.dict->entries) % kHuge, 0u) << MappingLength(d.dict->entries);
+    EXPECT_EQ(MappingLength(list.list->items) % kHuge, 0u) << MappingLength(list.list->items);
 }
 
 TEST_P(ContainerTest, ListAccessErrors)
